@@ -1,0 +1,53 @@
+// Entry point: starts Allegro and the 800x600 window, then plays the game inside one Principal.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "Jogo.h"
+#include "Principal.h"
+#include "falha.h"
+
+namespace {
+
+// Used when the library cannot tell the desktop's colour depth.
+constexpr int PROFUNDIDADE_PADRAO = 32;
+
+std::string comErro(const char *texto)
+{
+    return allegro_error[0] != '\0' ? std::string(texto) + ": " + allegro_error : std::string(texto) + ".";
+}
+
+}  // namespace
+
+void init()
+{
+    if (allegro_init() != 0) {
+        falhar(comErro("Cannot start the Allegro library; is there a display? Under X11, DISPLAY must name a "
+                       "running X server"));
+    }
+    const int profundidade = desktop_color_depth();
+    set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0) != 0) {
+        falhar(comErro("Cannot open the 800x600 window"));
+    }
+    // The game runs without timer and mouse, so their results are not examined; without a keyboard Esc could
+    // never end it. No close-button callback is set on purpose: the library then ignores requests to close the
+    // window, and Esc is the one way out.
+    install_timer();
+    if (install_keyboard() != 0) {
+        falhar(comErro("Cannot install the keyboard"));
+    }
+    install_mouse();
+}
+
+int main()
+{
+    init();
+    {
+        const Principal principal;
+    }
+    return 0;
+}
+END_OF_MAIN()
