@@ -7,7 +7,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Build, run, tests, end-to-end tests in Xvfb, sanitizers, fuzzing, lint, benchmarks and the Windows icon check.
 PACKAGES="cmake make g++ pkg-config liballegro4-dev x11-utils
-  libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev
+  libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev zlib1g-dev
   clang clang-format clang-tidy libclang-rt-14-dev valgrind binutils-mingw-w64-x86-64"
 
 install_missing() {

@@ -1,0 +1,46 @@
+// The tests' own connection to the X server: finds the game's window, reads its pixels, sends real key events
+// through XTest and asks the window to close as a window manager would.
+#ifndef CLIENTE_X_H
+#define CLIENTE_X_H
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Imagem.h"
+
+class ClienteX {
+public:
+    explicit ClienteX(const std::string &display);
+    ~ClienteX();
+    ClienteX(const ClienteX &) = delete;
+    ClienteX &operator=(const ClienteX &) = delete;
+
+    Display *display() const { return conexao; }
+
+    // The first viewable top-level window named `nome` that appears before the deadline.
+    std::optional<Window> esperarJanela(const std::string &nome, std::chrono::milliseconds espera);
+    // Pixels of the window's area, decoded through its visual (colour masks, or the colour map at 8 bits).
+    Imagem capturar(Window janela, int largura = 800, int altura = 600);
+    // Pixels of a pixmap of the screen's depth, such as the window's icon.
+    Imagem capturarPixmap(Pixmap pixmap, int largura, int altura);
+    // Captures until `condicao` holds or the deadline passes; returns the last capture.
+    Imagem esperarQuadro(Window janela, const std::function<bool(const Imagem &)> &condicao,
+                         std::chrono::milliseconds espera);
+    // Waits until two captures in a row are the same, that is until the picture stops moving.
+    Imagem esperarParado(Window janela);
+
+    void apontarPara(Window janela);
+    void tecla(unsigned long keysym, bool pressionada);
+    void pedirFechamento(Window janela);
+
+private:
+    Imagem decodificar(Drawable origem, const Visual *visual, Colormap cores, int largura, int altura);
+
+    Display *conexao;
+};
+
+#endif

@@ -1,0 +1,128 @@
+// Runs a child with its own environment and working directory; its output goes to a file read afterwards.
+#include "Processo.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+std::vector<std::string> ambienteCom(const std::map<std::string, std::optional<std::string>> &mudancas)
+{
+    std::map<std::string, std::string> variaveis;
+    for (char **entrada = environ; *entrada != nullptr; ++entrada) {
+        const std::string texto(*entrada);
+        const auto igual = texto.find('=');
+        variaveis[texto.substr(0, igual)] = texto.substr(igual + 1);
+    }
+    for (const auto &[nome, valor] : mudancas) {
+        if (valor) {
+            variaveis[nome] = *valor;
+        } else {
+            variaveis.erase(nome);
+        }
+    }
+    std::vector<std::string> resultado;
+    for (const auto &[nome, valor] : variaveis) {
+        resultado.push_back(nome + "=" + valor);
+    }
+    return resultado;
+}
+
+}  // namespace
+
+Processo::Processo(const Execucao &execucao)
+{
+    char modelo[] = "/tmp/jogo-saida-XXXXXX";
+    const int saida = mkstemp(modelo);
+    if (saida < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    arquivoDeSaida = modelo;
+    std::vector<std::string> argumentos{execucao.programa};
+    argumentos.insert(argumentos.end(), execucao.argumentos.begin(), execucao.argumentos.end());
+    const std::vector<std::string> ambiente = ambienteCom(execucao.ambiente);
+    std::vector<char *> argv;
+    for (const std::string &argumento : argumentos) {
+        argv.push_back(const_cast<char *>(argumento.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const std::string &variavel : ambiente) {
+        envp.push_back(const_cast<char *>(variavel.c_str()));
+    }
+    envp.push_back(nullptr);
+
+    pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(saida, STDOUT_FILENO);
+        dup2(saida, STDERR_FILENO);
+        if (chdir(execucao.pasta.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(execucao.programa.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(saida);
+}
+
+Processo::~Processo()
+{
+    if (!acabou) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    unlink(arquivoDeSaida.c_str());
+}
+
+bool Processo::terminou(std::chrono::milliseconds espera)
+{
+    const auto limite = std::chrono::steady_clock::now() + espera;
+    while (!acabou) {
+        if (waitpid(pid, &estado, WNOHANG) == pid) {
+            acabou = true;
+        } else if (std::chrono::steady_clock::now() >= limite) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return acabou;
+}
+
+std::string Processo::saida() const
+{
+    std::ifstream arquivo(arquivoDeSaida);
+    std::stringstream texto;
+    texto << arquivo.rdbuf();
+    return texto.str();
+}
+
+void Processo::sinal(int numero) const
+{
+    if (!acabou) {
+        kill(pid, numero);
+    }
+}
+
+std::string comoTerminou(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "status " + std::to_string(status);
+}

@@ -1,0 +1,48 @@
+// A program run as a child of the test: its arguments, working directory and environment, its captured output
+// and how it ended.
+#ifndef PROCESSO_H
+#define PROCESSO_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Execucao {
+    std::string programa;
+    std::vector<std::string> argumentos;
+    std::string pasta;
+    // Variables to set; an empty optional removes the variable.
+    std::map<std::string, std::optional<std::string>> ambiente;
+};
+
+class Processo {
+public:
+    explicit Processo(const Execucao &execucao);
+    ~Processo();
+    Processo(const Processo &) = delete;
+    Processo &operator=(const Processo &) = delete;
+
+    // Waits up to `espera` for the process to end; true if it has.
+    bool terminou(std::chrono::milliseconds espera);
+    // The wait status once it has ended.
+    int status() const { return estado; }
+    // What it wrote to standard output and standard error.
+    std::string saida() const;
+    void sinal(int numero) const;
+    pid_t id() const { return pid; }
+
+private:
+    pid_t pid = -1;
+    int estado = 0;
+    bool acabou = false;
+    std::string arquivoDeSaida;
+};
+
+// "exit 0", "exit 255" or "signal 11", for messages.
+std::string comoTerminou(int status);
+
+#endif

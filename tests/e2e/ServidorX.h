@@ -1,0 +1,25 @@
+// A private Xvfb server for one test suite: started on a display number it picks itself, stopped on destruction.
+#ifndef SERVIDOR_X_H
+#define SERVIDOR_X_H
+
+#include <sys/types.h>
+
+#include <string>
+
+class ServidorX {
+public:
+    // A screen of largura x altura pixels at the given depth (8, 16, 24).
+    explicit ServidorX(int profundidade, int largura = 1024, int altura = 768);
+    ~ServidorX();
+    ServidorX(const ServidorX &) = delete;
+    ServidorX &operator=(const ServidorX &) = delete;
+
+    // The value for DISPLAY, such as ":3".
+    const std::string &nome() const { return display; }
+
+private:
+    pid_t pid = -1;
+    std::string display;
+};
+
+#endif
