@@ -165,6 +165,14 @@ void ClienteX::tecla(unsigned long keysym, bool pressionada)
     XSync(conexao, False);
 }
 
+void ClienteX::teclas(const std::vector<unsigned long> &keysyms, bool pressionadas)
+{
+    for (const unsigned long keysym : keysyms) {
+        XTestFakeKeyEvent(conexao, XKeysymToKeycode(conexao, keysym), pressionadas ? True : False, CurrentTime);
+    }
+    XSync(conexao, False);
+}
+
 void ClienteX::pedirFechamento(Window janela)
 {
     XEvent evento{};

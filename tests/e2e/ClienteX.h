@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Imagem.h"
 
@@ -35,6 +36,9 @@ public:
 
     void apontarPara(Window janela);
     void tecla(unsigned long keysym, bool pressionada);
+    // Presses or releases several keys in one request batch, so that they reach the game as nearly together as
+    // X allows: still one event after another.
+    void teclas(const std::vector<unsigned long> &keysyms, bool pressionadas);
     void pedirFechamento(Window janela);
 
 private:

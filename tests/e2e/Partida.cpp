@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -48,14 +49,24 @@ std::pair<int, int> Partida::posicao(const Imagem &quadro)
 Imagem Partida::segurarAte(const std::vector<unsigned long> &teclas,
                            const std::function<bool(const Imagem &)> &condicao)
 {
-    for (const unsigned long tecla : teclas) {
-        x->tecla(tecla, true);
-    }
+    x->teclas(teclas, true);
     x->esperarQuadro(janelaDoJogo, condicao, 20s);
-    for (const unsigned long tecla : teclas) {
-        x->tecla(tecla, false);
-    }
+    x->teclas(teclas, false);
     return x->esperarParado(janelaDoJogo);
+}
+
+Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas,
+                         const std::function<bool(const Imagem &)> &condicao)
+{
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    Imagem quadro = x->esperarParado(janelaDoJogo);
+    while (!condicao(quadro) && std::chrono::steady_clock::now() < limite) {
+        x->teclas(teclas, true);
+        std::this_thread::sleep_for(1ms);
+        x->teclas(teclas, false);
+        quadro = x->esperarParado(janelaDoJogo);
+    }
+    return quadro;
 }
 
 int Partida::sairComEsc()

@@ -37,6 +37,9 @@ public:
     static std::pair<int, int> posicao(const Imagem &quadro);
     // Holds the keys until `quadro` satisfies the condition, then releases them and waits for the picture to stop.
     Imagem segurarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
+    // Taps the keys, a millisecond at a time, until `quadro` satisfies the condition: slower than holding them,
+    // but the picture stops close to where the condition first holds.
+    Imagem tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
     // Presses and releases Esc, then waits for the game to end; returns its wait status, or -1 if it did not end.
     int sairComEsc();
 

@@ -25,9 +25,12 @@ namespace {
 
 const std::vector<unsigned long> SETAS_E_ESC{XK_Left, XK_Right, XK_Up, XK_Down, XK_Escape};
 
-int sinal(int valor)
+// The direction of a move. Keys held "together" still reach the game one event after another, a frame or two
+// apart at thousands of frames a second, so a drift of two pixels counts as still.
+int sentido(int deslocamento)
 {
-    return (valor > 0) - (valor < 0);
+    constexpr int FOLGA = 2;
+    return (deslocamento > FOLGA) - (deslocamento < -FOLGA);
 }
 
 // Every test starts its own server, so that no key or window is left over from another.
@@ -141,8 +144,8 @@ TEST_P(SetasTest, HeldArrowsMoveThePictureTheirWay)
         return (caso.sentidoX == 0 || std::abs(x - x0) >= 20) && (caso.sentidoY == 0 || std::abs(y - y0) >= 20);
     });
     const auto [x, y] = Partida::posicao(quadro);
-    EXPECT_EQ(sinal(x - x0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
-    EXPECT_EQ(sinal(y - y0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
+    EXPECT_EQ(sentido(x - x0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
+    EXPECT_EQ(sentido(y - y0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
     EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), x, y), quadro, 24), 0);
 }
 
