@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -37,8 +38,49 @@ Partida::Partida(const ServidorX &servidor, std::vector<std::string> argumentos)
         janelaDoJogo, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 30s);
 }
 
+namespace {
+
+// Where each colour of the picture lies in it, as a box.
+std::map<int, Caixa> caixasPorCor(const Imagem &imagem)
+{
+    std::map<int, Caixa> caixas;
+    for (int y = 0; y < imagem.altura(); ++y) {
+        for (int x = 0; x < imagem.largura(); ++x) {
+            const Cor &cor = imagem.em(x, y);
+            if (cor == MASCARA || cor.preta()) {
+                continue;
+            }
+            auto [entrada, nova] = caixas.try_emplace((cor.r << 16) | (cor.g << 8) | cor.b, Caixa{x, y, x, y});
+            Caixa &caixa = entrada->second;
+            caixa = Caixa{std::min(caixa.esquerda, x), std::min(caixa.topo, y), std::max(caixa.direita, x),
+                          std::max(caixa.baixo, y)};
+        }
+    }
+    return caixas;
+}
+
+bool dentroDaTela(const Caixa &caixa, const Imagem &quadro)
+{
+    return !caixa.vazia() && caixa.esquerda > 0 && caixa.topo > 0 && caixa.direita < quadro.largura() - 1 &&
+           caixa.baixo < quadro.altura() - 1;
+}
+
+}  // namespace
+
 std::pair<int, int> Partida::posicao(const Imagem &quadro)
 {
+    // A colour of the picture whose every pixel is on the screen gives the position exactly, even when another
+    // part of the picture is cut off by an edge; the lit area as a whole is the fallback.
+    static const std::map<int, Caixa> naImagem = caixasPorCor(imagemDoJogo());
+    const std::map<int, Caixa> noQuadro = caixasPorCor(quadro);
+    for (const auto &[cor, caixa] : naImagem) {
+        const auto vista = noQuadro.find(cor);
+        if (vista != noQuadro.end() && dentroDaTela(vista->second, quadro) &&
+            vista->second.direita - vista->second.esquerda == caixa.direita - caixa.esquerda &&
+            vista->second.baixo - vista->second.topo == caixa.baixo - caixa.topo) {
+            return {vista->second.esquerda - caixa.esquerda, vista->second.topo - caixa.topo};
+        }
+    }
     static const Caixa desenho = semMascara(imagemDoJogo()).acesa();
     const Caixa vista = quadro.acesa();
     const int px = vista.esquerda > 0 ? vista.esquerda - desenho.esquerda : vista.direita - desenho.direita;
@@ -55,8 +97,7 @@ Imagem Partida::segurarAte(const std::vector<unsigned long> &teclas,
     return x->esperarParado(janelaDoJogo);
 }
 
-Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas,
-                         const std::function<bool(const Imagem &)> &condicao)
+Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao)
 {
     const auto limite = std::chrono::steady_clock::now() + 20s;
     Imagem quadro = x->esperarParado(janelaDoJogo);

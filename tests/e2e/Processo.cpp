@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <thread>
 
-extern char **environ;
-
 namespace {
 
 std::vector<std::string> ambienteCom(const std::map<std::string, std::optional<std::string>> &mudancas)
@@ -33,6 +31,7 @@ std::vector<std::string> ambienteCom(const std::map<std::string, std::optional<s
         }
     }
     std::vector<std::string> resultado;
+    resultado.reserve(variaveis.size());
     for (const auto &[nome, valor] : variaveis) {
         resultado.push_back(nome + "=" + valor);
     }
@@ -53,11 +52,13 @@ Processo::Processo(const Execucao &execucao)
     argumentos.insert(argumentos.end(), execucao.argumentos.begin(), execucao.argumentos.end());
     const std::vector<std::string> ambiente = ambienteCom(execucao.ambiente);
     std::vector<char *> argv;
+    argv.reserve(argumentos.size() + 1);
     for (const std::string &argumento : argumentos) {
         argv.push_back(const_cast<char *>(argumento.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char *> envp;
+    envp.reserve(ambiente.size() + 1);
     for (const std::string &variavel : ambiente) {
         envp.push_back(const_cast<char *>(variavel.c_str()));
     }

@@ -135,7 +135,9 @@ class SetasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSe
 TEST_P(SetasTest, HeldArrowsMoveThePictureTheirWay)
 {
     const CasoDeSetas &caso = GetParam();
-    const auto [x0, y0] = Partida::posicao(quadroAtual());
+    const std::pair<int, int> inicio = Partida::posicao(quadroAtual());
+    const int x0 = inicio.first;
+    const int y0 = inicio.second;
     ASSERT_EQ(x0, 350);
     ASSERT_EQ(y0, 250);
     // At thousands of frames a second a hold is judged by its direction, not its length.
@@ -178,7 +180,7 @@ TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
     const Window outra = XCreateSimpleWindow(display, DefaultRootWindow(display), 900, 0, 50, 50, 0, 0, 0);
     XMapWindow(display, outra);
     XSync(display, False);
-    const auto [x0, y0] = Partida::posicao(quadroAtual());
+    const int x0 = Partida::posicao(quadroAtual()).first;
     partida->cliente().tecla(XK_Right, true);
     partida->cliente().esperarQuadro(
         partida->janela(), [&](const Imagem &visto) { return Partida::posicao(visto).first >= x0 + 20; }, 20s);
@@ -199,7 +201,7 @@ TEST_F(JogoTest, ACloseRequestIsIgnoredAndTheGameGoesOn)
 {
     partida->cliente().pedirFechamento(partida->janela());
     EXPECT_FALSE(partida->processo().terminou(300ms));
-    const auto [x0, y0] = Partida::posicao(quadroAtual());
+    const int y0 = Partida::posicao(quadroAtual()).second;
     const Imagem quadro =
         partida->segurarAte({XK_Down}, [&](const Imagem &visto) { return Partida::posicao(visto).second >= y0 + 20; });
     EXPECT_GE(Partida::posicao(quadro).second, y0 + 20);

@@ -76,7 +76,9 @@ int main(int argc, char **argv)
     std::vector<Imagem> quadros{reduzida(quadro)};
     std::cout << "The game started; the picture is at (350, 250).\n";
     for (const Etapa &etapa : ETAPAS) {
-        const auto [x0, y0] = Partida::posicao(quadro);
+        const std::pair<int, int> inicio = Partida::posicao(quadro);
+        const int x0 = inicio.first;
+        const int y0 = inicio.second;
         quadro = partida.tocarAte(etapa.teclas, [&](const Imagem &visto) {
             const auto [x, y] = Partida::posicao(visto);
             return (x - x0) * etapa.dx >= PASSO || (y - y0) * etapa.dy >= PASSO;
