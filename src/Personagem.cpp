@@ -8,6 +8,7 @@
 #include <string>
 
 #include "falha.h"
+#include "leituraSeguraBmp.h"
 
 namespace {
 
@@ -23,10 +24,11 @@ BITMAP *carregar(const char *arquivo)
     // Every conversion to the screen's depth stays allowed; keeping transparency makes the pink background become
     // the mask colour at 8 bits too, instead of its nearest palette entry.
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    BITMAP *imagem = load_bitmap(arquivo, nullptr);
+    std::string problema;
+    BITMAP *imagem = carregarBmp(arquivo, problema);
     if (imagem == nullptr) {
-        falhar(std::string("Cannot load the picture \"") + arquivo +
-               "\": it is missing, unreadable or not a BMP file. Start the game from the folder that holds Arquivos.");
+        falhar(std::string("Cannot load the picture \"") + arquivo + "\": " + problema +
+               ". The game reads it from the folder it is started in, which must hold Arquivos.");
     }
     return imagem;
 }
