@@ -3,10 +3,15 @@
 
 #include <allegro.h>
 
+#include <csignal>
+
 #include "Personagem.h"
 #include "falha.h"
 
 namespace {
+
+// Written by a signal handler, read once per pass.
+volatile std::sig_atomic_t sinalRecebido = 0;
 
 BITMAP *criarBuffer()
 {
@@ -51,9 +56,19 @@ void Jogo::Tela1()
     }
 }
 
+void Jogo::Encerrar(int sinal)
+{
+    sinalRecebido = sinal;
+}
+
+int Jogo::getsinal()
+{
+    return sinalRecebido;
+}
+
 bool Jogo::Quadro()
 {
-    if (key[KEY_ESC]) {
+    if (key[KEY_ESC] || sinalRecebido != 0) {
         return false;
     }
     personagem->Desenha();

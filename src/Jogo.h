@@ -25,6 +25,11 @@ public:
     // One pass of the frame loop; false, with nothing drawn, when the loop must end.
     bool Quadro();
 
+    // Asks the frame loop to end before its next pass, as Esc does; all a signal handler may safely do.
+    static void Encerrar(int sinal);
+    // The signal that ended the loop, or 0.
+    static int getsinal();
+
 private:
     BITMAP *buffer;
     Personagem *personagem = nullptr;

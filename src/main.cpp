@@ -2,6 +2,7 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +18,31 @@ constexpr int PROFUNDIDADE_PADRAO = 32;
 std::string comErro(const char *texto)
 {
     return allegro_error[0] != '\0' ? std::string(texto) + ": " + allegro_error : std::string(texto) + ".";
+}
+
+extern "C" void aoSinal(int sinal)
+{
+    Jogo::Encerrar(sinal);
+}
+
+// The library's own handler for these signals shuts it down inside the handler, which can abort the process;
+// this one only asks the frame loop to stop, so that the run unwinds as after Esc.
+void ouvirSinais()
+{
+    std::signal(SIGTERM, aoSinal);
+    std::signal(SIGINT, aoSinal);
+}
+
+// After a run ended by a signal has released everything, the process ends by that same signal, so that whoever
+// sent it sees it was obeyed.
+void repetirSinal()
+{
+    const int sinal = Jogo::getsinal();
+    if (sinal != 0) {
+        allegro_exit();
+        std::signal(sinal, SIG_DFL);
+        std::raise(sinal);
+    }
 }
 
 }  // namespace
@@ -40,6 +66,7 @@ void init()
         falhar(comErro("Cannot install the keyboard"));
     }
     install_mouse();
+    ouvirSinais();
 }
 
 int main()
@@ -48,6 +75,7 @@ int main()
     {
         const Principal principal;
     }
+    repetirSinal();
     return 0;
 }
 END_OF_MAIN()

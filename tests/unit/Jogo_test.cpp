@@ -4,6 +4,9 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include "Personagem.h"
 #include "Principal.h"
 #include "sem_tela.h"
@@ -100,6 +103,25 @@ TEST(PrincipalTest, ReleasesThePictureBeforeTheBackBuffer)
     }
     const std::vector<std::pair<int, int>> ordem{{100, 100}, {800, 600}};
     EXPECT_EQ(bitmapsLiberados(), ordem);
+}
+
+// Plays a whole run with a signal already received; exits 0 if it unwound as after Esc.
+void jogarComSinal()
+{
+    const TelaFalsa tela(32);
+    bitmapsLiberados().clear();
+    Jogo::Encerrar(SIGTERM);
+    {
+        const Principal principal;
+    }
+    const std::vector<std::pair<int, int>> ordem{{100, 100}, {800, 600}};
+    std::exit(bitmapsLiberados() == ordem && Jogo::getsinal() == SIGTERM ? 0 : 1);
+}
+
+// In a child process, since the request cannot be taken back.
+TEST(PrincipalTest, ASignalEndsTheRunAsEscDoesReleasingThePictureBeforeTheBackBuffer)
+{
+    EXPECT_EXIT(jogarComSinal(), ::testing::ExitedWithCode(0), "");
 }
 
 static_assert(!std::is_copy_constructible_v<Jogo> && !std::is_copy_assignable_v<Jogo>,
