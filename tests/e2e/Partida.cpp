@@ -25,8 +25,12 @@ const Imagem &imagemDoJogo()
 }
 
 Partida::Partida(const ServidorX &servidor, std::vector<std::string> argumentos)
-    : x(std::make_unique<ClienteX>(servidor.nome())),
-      jogo(std::make_unique<Processo>(execucaoDoJogo(servidor, std::move(argumentos))))
+    : Partida(servidor, execucaoDoJogo(servidor, std::move(argumentos)))
+{
+}
+
+Partida::Partida(const ServidorX &servidor, const Execucao &execucao)
+    : x(std::make_unique<ClienteX>(servidor.nome())), jogo(std::make_unique<Processo>(execucao))
 {
     const std::optional<Window> achada = x->esperarJanela("jogo", 30s);
     if (!achada) {
@@ -110,10 +114,10 @@ Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas, const std::fu
     return quadro;
 }
 
-int Partida::sairComEsc()
+int Partida::sairComEsc(std::chrono::milliseconds espera)
 {
     x->tecla(XK_Escape, true);
-    const bool terminou = jogo->terminou(20s);
+    const bool terminou = jogo->terminou(espera);
     x->tecla(XK_Escape, false);
     return terminou ? jogo->status() : -1;
 }

@@ -27,6 +27,8 @@ public:
     // Starts the game, waits for its window, puts the pointer over it (so that keys reach it) and waits for the
     // first frame that shows the picture.
     explicit Partida(const ServidorX &servidor, std::vector<std::string> argumentos = {});
+    // The same, for a run started another way, such as under valgrind.
+    Partida(const ServidorX &servidor, const Execucao &execucao);
 
     ClienteX &cliente() { return *x; }
     Processo &processo() { return *jogo; }
@@ -41,7 +43,7 @@ public:
     // but the picture stops close to where the condition first holds.
     Imagem tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
     // Presses and releases Esc, then waits for the game to end; returns its wait status, or -1 if it did not end.
-    int sairComEsc();
+    int sairComEsc(std::chrono::milliseconds espera = std::chrono::seconds(20));
 
 private:
     std::unique_ptr<ClienteX> x;
