@@ -11,7 +11,7 @@
 namespace {
 
 // Written by a signal handler, read once per pass.
-volatile std::sig_atomic_t sinalRecebido = 0;
+volatile std::sig_atomic_t sinalRecebido = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 BITMAP *criarBuffer()
 {

@@ -29,8 +29,8 @@ extern "C" void aoSinal(int sinal)
 // this one only asks the frame loop to stop, so that the run unwinds as after Esc.
 void ouvirSinais()
 {
-    std::signal(SIGTERM, aoSinal);
-    std::signal(SIGINT, aoSinal);
+    static_cast<void>(std::signal(SIGTERM, aoSinal));
+    static_cast<void>(std::signal(SIGINT, aoSinal));
 }
 
 // After a run ended by a signal has released everything, the process ends by that same signal, so that whoever
@@ -40,8 +40,8 @@ void repetirSinal()
     const int sinal = Jogo::getsinal();
     if (sinal != 0) {
         allegro_exit();
-        std::signal(sinal, SIG_DFL);
-        std::raise(sinal);
+        static_cast<void>(std::signal(sinal, SIG_DFL));
+        static_cast<void>(std::raise(sinal));
     }
 }
 

@@ -29,10 +29,10 @@ Partida::Partida(const ServidorX &servidor, std::vector<std::string> argumentos)
 {
 }
 
-Partida::Partida(const ServidorX &servidor, const Execucao &execucao)
+Partida::Partida(const ServidorX &servidor, const Execucao &execucao, const std::string &janela)
     : x(std::make_unique<ClienteX>(servidor.nome())), jogo(std::make_unique<Processo>(execucao))
 {
-    const std::optional<Window> achada = x->esperarJanela("jogo", 30s);
+    const std::optional<Window> achada = x->esperarJanela(janela, 30s);
     if (!achada) {
         return;
     }

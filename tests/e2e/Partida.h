@@ -27,8 +27,8 @@ public:
     // Starts the game, waits for its window, puts the pointer over it (so that keys reach it) and waits for the
     // first frame that shows the picture.
     explicit Partida(const ServidorX &servidor, std::vector<std::string> argumentos = {});
-    // The same, for a run started another way, such as under valgrind.
-    Partida(const ServidorX &servidor, const Execucao &execucao);
+    // The same, for a run started another way, such as under valgrind, or another program's window.
+    Partida(const ServidorX &servidor, const Execucao &execucao, const std::string &janela = "jogo");
 
     ClienteX &cliente() { return *x; }
     Processo &processo() { return *jogo; }

@@ -1,0 +1,159 @@
+// The built game in a private Xvfb, measured from outside with no instrumentation in it, beside a bare loop of
+// the same library calls under the same server in the same run:
+// - frame rate: the picture moves exactly one pixel per frame while an arrow is held, so the distance a timed
+//   hold moves it is the number of frames in that time;
+// - time from start to the first frame on screen;
+// - heap allocations (an LD_PRELOAD counter) for a short and a long run, hence per second and per frame;
+// - resident memory of the game over at least a million frames.
+// Usage: jogo_no_x [SECONDS_FOR_RSS]  (default: long enough for a million frames)
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <thread>
+
+#include "Partida.h"
+
+using namespace std::chrono_literals;
+using Relogio = std::chrono::steady_clock;
+
+namespace {
+
+struct Programa {
+    std::string nome;
+    std::string caminho;
+};
+
+double mediana(std::vector<double> valores)
+{
+    std::sort(valores.begin(), valores.end());
+    return valores.empty() ? 0.0 : valores[valores.size() / 2];
+}
+
+Execucao execucao(const ServidorX &servidor, const Programa &programa)
+{
+    return Execucao{programa.caminho, {}, RAIZ, {{"DISPLAY", servidor.nome()}}};
+}
+
+// Holds the key for about `duracao` and returns frames per second: pixels moved over the time held.
+double segurar(Partida &partida, unsigned long tecla, std::chrono::duration<double> duracao)
+{
+    const int antes = Partida::posicao(partida.cliente().esperarParado(partida.janela())).first;
+    const auto inicio = Relogio::now();
+    partida.cliente().tecla(tecla, true);
+    std::this_thread::sleep_until(inicio + duracao);
+    partida.cliente().tecla(tecla, false);
+    const std::chrono::duration<double> segurado = Relogio::now() - inicio;
+    const int depois = Partida::posicao(partida.cliente().esperarParado(partida.janela())).first;
+    return std::abs(depois - antes) / segurado.count();
+}
+
+struct Velocidade {
+    std::vector<double> fps;
+    std::vector<double> inicioMs;
+};
+
+void medirVelocidade(const ServidorX &servidor, const Programa &programa, Velocidade &velocidade)
+{
+    const auto partida0 = Relogio::now();
+    Partida partida(servidor, execucao(servidor, programa), programa.nome);
+    velocidade.inicioMs.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - partida0).count());
+    // A first short hold tells the speed, so that the timed holds keep the picture on the screen.
+    const double estimado = std::max(100.0, segurar(partida, XK_Right, 20ms));
+    const std::chrono::duration<double> duracao(std::min(0.5, 250.0 / estimado));
+    segurar(partida, XK_Left, 20ms);
+    for (int vez = 0; vez < 6; ++vez) {
+        velocidade.fps.push_back(segurar(partida, vez % 2 == 0 ? XK_Right : XK_Left, duracao));
+    }
+    partida.sairComEsc();
+}
+
+unsigned long long alocacoes(const ServidorX &servidor, const Programa &programa, std::chrono::seconds duracao)
+{
+    const std::string arquivo = "/tmp/jogo-alocacoes-" + std::to_string(getpid());
+    Execucao e = execucao(servidor, programa);
+    e.ambiente["LD_PRELOAD"] = CONTADOR;
+    e.ambiente["CONTADOR_ALOCACOES"] = arquivo;
+    {
+        Partida partida(servidor, e, programa.nome);
+        std::this_thread::sleep_for(duracao);
+        partida.sairComEsc();
+    }
+    unsigned long long contagem = 0;
+    std::ifstream(arquivo) >> contagem;
+    std::remove(arquivo.c_str());
+    return contagem;
+}
+
+long residenteKb(pid_t pid)
+{
+    std::ifstream estado("/proc/" + std::to_string(pid) + "/status");
+    std::string linha;
+    while (std::getline(estado, linha)) {
+        if (linha.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(linha.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const ServidorX servidor(24);
+    const std::vector<Programa> programas{{"jogo", JOGO}, {"laco_nu", LACO_NU}};
+    std::map<std::string, Velocidade> velocidades;
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        for (const Programa &programa : programas) {
+            medirVelocidade(servidor, programa, velocidades[programa.nome]);
+        }
+    }
+    std::cout << std::fixed << std::setprecision(0) << "In Xvfb at 24 bits, medians of 3 interleaved runs each:\n"
+              << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "fps" << std::setw(22)
+              << "start to frame, ms\n";
+    for (const Programa &programa : programas) {
+        std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10)
+                  << mediana(velocidades[programa.nome].fps) << std::setw(21)
+                  << mediana(velocidades[programa.nome].inicioMs) << "\n";
+    }
+    const double fpsJogo = mediana(velocidades["jogo"].fps);
+    const double fpsNu = mediana(velocidades["laco_nu"].fps);
+    std::cout << std::setprecision(3) << "game fps / bare loop fps: " << fpsJogo / fpsNu << "\n\n";
+
+    std::cout << "Heap allocations (LD_PRELOAD counter), runs of 1 s and 4 s after the first frame:\n"
+              << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "1 s" << std::setw(10)
+              << "4 s" << std::setw(14) << "per second" << std::setw(14) << "per frame\n";
+    for (const Programa &programa : programas) {
+        const auto curta = alocacoes(servidor, programa, 1s);
+        const auto longa = alocacoes(servidor, programa, 4s);
+        const double porSegundo = (static_cast<double>(longa) - static_cast<double>(curta)) / 3.0;
+        const double fps = mediana(velocidades[programa.nome].fps);
+        std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10) << curta
+                  << std::setw(10) << longa << std::setw(14) << std::setprecision(1) << porSegundo << std::setw(13)
+                  << std::setprecision(5) << porSegundo / fps << "\n";
+    }
+
+    const double segundos = argc > 1 ? std::strtod(argv[1], nullptr) : std::ceil(1.0e6 / fpsJogo) + 5;
+    Partida partida(servidor, execucao(servidor, programas[0]), "jogo");
+    std::this_thread::sleep_for(1s);
+    const long primeiro = residenteKb(partida.processo().id());
+    long maior = primeiro;
+    const auto fim = Relogio::now() + std::chrono::duration<double>(segundos);
+    while (Relogio::now() < fim) {
+        std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(5s, fim - Relogio::now()));
+        maior = std::max(maior, residenteKb(partida.processo().id()));
+    }
+    const long ultimo = residenteKb(partida.processo().id());
+    partida.sairComEsc();
+    std::cout << "\nResident memory of the game over " << std::setprecision(0) << segundos << " s (about "
+              << std::setprecision(2) << segundos * fpsJogo / 1e6 << " million frames): first " << primeiro
+              << " kB, largest " << maior << " kB, last " << ultimo << " kB\n";
+    return 0;
+}
