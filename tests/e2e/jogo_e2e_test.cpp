@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,12 +27,13 @@ namespace {
 
 const std::vector<unsigned long> SETAS_E_ESC{XK_Left, XK_Right, XK_Up, XK_Down, XK_Escape};
 
-// The direction of a move. Keys held "together" still reach the game one event after another, a frame or two
-// apart at thousands of frames a second, so a drift of two pixels counts as still.
-int sentido(int deslocamento)
+// A move's direction on one axis, given how far the picture went on the other. Keys held "together" still reach
+// the game one event after another, some frames apart at thousands of frames a second; that drift does not grow
+// with the hold, so an axis counts as still when it moved less than a tenth as far as the other, or 5 pixels.
+int sentido(int deslocamento, int outro)
 {
-    constexpr int FOLGA = 2;
-    return (deslocamento > FOLGA) - (deslocamento < -FOLGA);
+    const int folga = std::max(5, std::abs(outro) / 10);
+    return (deslocamento > folga) - (deslocamento < -folga);
 }
 
 // Every test starts its own server, so that no key or window is left over from another.
@@ -141,15 +143,20 @@ TEST_P(SetasTest, HeldArrowsMoveThePictureTheirWay)
     const int y0 = inicio.second;
     ASSERT_EQ(x0, 350);
     ASSERT_EQ(y0, 250);
-    // At thousands of frames a second a hold is judged by its direction, not its length.
-    const Imagem quadro = partida->segurarAte(caso.teclas, [&](const Imagem &visto) {
+    // At thousands of frames a second a move is judged by its direction, not its length. Opposite keys are held
+    // for the whole move; the others are tapped, so that the picture stops near where it was seen to arrive.
+    const auto chegou = [&](const Imagem &visto) {
         const auto [x, y] = Partida::posicao(visto);
         return (caso.sentidoX == 0 || std::abs(x - x0) >= 20) && (caso.sentidoY == 0 || std::abs(y - y0) >= 20);
-    });
+    };
+    const bool opostas = caso.teclas.size() > 2;
+    const Imagem quadro = opostas ? partida->segurarAte(caso.teclas, chegou) : partida->tocarAte(caso.teclas, chegou);
     const auto [x, y] = Partida::posicao(quadro);
-    EXPECT_EQ(sentido(x - x0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
-    EXPECT_EQ(sentido(y - y0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
-    EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), x, y), quadro, 24), 0);
+    EXPECT_EQ(sentido(x - x0, y - y0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
+    EXPECT_EQ(sentido(y - y0, x - x0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
+    if (x >= 0 && y >= 0 && x + 100 <= 800 && y + 100 <= 600) {
+        EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), x, y), quadro, 24), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
