@@ -109,9 +109,9 @@ Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas, const std::fu
         x->teclas(teclas, true);
         std::this_thread::sleep_for(1ms);
         x->teclas(teclas, false);
-        quadro = x->esperarParado(janelaDoJogo);
+        quadro = x->capturar(janelaDoJogo);
     }
-    return quadro;
+    return x->esperarParado(janelaDoJogo);
 }
 
 int Partida::sairComEsc(std::chrono::milliseconds espera)

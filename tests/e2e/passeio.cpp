@@ -24,7 +24,7 @@ const std::vector<Etapa> ETAPAS{{"right", {XK_Right}, 1, 0},
                                 {"left", {XK_Left}, -1, 0},
                                 {"up", {XK_Up}, 0, -1},
                                 {"up and right", {XK_Up, XK_Right}, 1, -1}};
-constexpr int PASSO = 120;
+constexpr int PASSO = 100;
 constexpr int REDUCAO = 4;
 
 Imagem reduzida(const Imagem &quadro)
