@@ -1,4 +1,4 @@
-# Shared set-up of scripts/run, scripts/test and scripts/bench: installs the Debian packages that are missing,
+# Shared set-up of scripts/run, test, bench and lint: installs the Debian packages that are missing,
 # then configures and builds a CMake preset. Sourced, not run.
 set -eu
 
