@@ -2,6 +2,9 @@
 // allocations are compared with, under the same X server.
 #include <allegro.h>
 
+#include "Jogo.h"
+#include "Personagem.h"
+
 int main()
 {
     if (allegro_init() != 0) {
@@ -9,21 +12,21 @@ int main()
     }
     const int profundidade = desktop_color_depth();
     set_color_depth(profundidade != 0 ? profundidade : 32);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0) != 0) {
         return 1;
     }
     install_timer();
     install_keyboard();
     install_mouse();
-    BITMAP *buffer = create_bitmap(800, 600);
+    BITMAP *buffer = create_bitmap(Jogo::LARGURA, Jogo::ALTURA);
     clear_bitmap(buffer);
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    BITMAP *imagem = load_bitmap("Arquivos/Imagens/Objeto1.bmp", nullptr);
-    int x = 350;
-    int y = 250;
+    BITMAP *imagem = load_bitmap(Personagem::ARQUIVO, nullptr);
+    int x = Personagem::X_INICIAL;
+    int y = Personagem::Y_INICIAL;
     while (!key[KEY_ESC]) {
         draw_sprite(buffer, imagem, x, y);
-        blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+        blit(buffer, screen, 0, 0, 0, 0, Jogo::LARGURA, Jogo::ALTURA);
         x += key[KEY_RIGHT] - key[KEY_LEFT];
         y += key[KEY_DOWN] - key[KEY_UP];
         clear_bitmap(buffer);

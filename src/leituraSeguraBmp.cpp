@@ -138,14 +138,13 @@ std::string verificarCamposDeBits(const Leitor &bmp, const Cabecalho &c)
 std::string verificarPaleta(const Leitor &bmp, const Cabecalho &c)
 {
     // The reader takes every byte between the headers and the pixels for palette entries.
-    const long long fimDosCabecalhos = static_cast<long long>(CABECALHO_ARQUIVO) + (c.os2 ? INFO_OS2 : INFO_WINDOWS) +
-                                       (c.compressao == CAMPOS_DE_BITS ? 12 : 0);
+    const long long fimDaInfo = static_cast<long long>(CABECALHO_ARQUIVO) + (c.os2 ? INFO_OS2 : INFO_WINDOWS);
+    const long long fimDosCabecalhos = fimDaInfo + (c.compressao == CAMPOS_DE_BITS ? 12 : 0);
     const long long inicio = c.inicioDosPixels;
     if (inicio < fimDosCabecalhos || inicio > static_cast<long long>(bmp.tamanho())) {
         return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file";
     }
-    const long long entradas =
-        (inicio - static_cast<long long>(CABECALHO_ARQUIVO + (c.os2 ? INFO_OS2 : INFO_WINDOWS))) / (c.os2 ? 3 : 4);
+    const long long entradas = (inicio - fimDaInfo) / (c.os2 ? 3 : 4);
     if (entradas > CORES_MAXIMAS + (c.compressao == CAMPOS_DE_BITS ? 3 : 0)) {
         return "its palette would have " + std::to_string(entradas) + " entries, more than 256";
     }

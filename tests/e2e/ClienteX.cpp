@@ -160,9 +160,7 @@ void ClienteX::apontarPara(Window janela)
 
 void ClienteX::tecla(unsigned long keysym, bool pressionada)
 {
-    const KeyCode codigo = XKeysymToKeycode(conexao, keysym);
-    XTestFakeKeyEvent(conexao, codigo, pressionada ? True : False, CurrentTime);
-    XSync(conexao, False);
+    teclas({keysym}, pressionada);
 }
 
 void ClienteX::teclas(const std::vector<unsigned long> &keysyms, bool pressionadas)

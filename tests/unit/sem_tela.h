@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Personagem.h"
+
 // Width and height of every bitmap released since the recorder was last cleared, in order.
 std::vector<std::pair<int, int>> &bitmapsLiberados();
 
@@ -54,7 +56,7 @@ public:
 inline BITMAP *imagemOriginal()
 {
     set_color_conversion(COLORCONV_NONE);
-    BITMAP *imagem = load_bitmap("Arquivos/Imagens/Objeto1.bmp", nullptr);
+    BITMAP *imagem = load_bitmap(Personagem::ARQUIVO, nullptr);
     set_color_conversion(COLORCONV_TOTAL);
     return imagem;
 }
