@@ -55,6 +55,8 @@ class ImagemRuimTest : public ::testing::TestWithParam<CasoDeImagem> {};
 
 TEST_P(ImagemRuimTest, NamesTheFileAndEndsWithStatusMinusOne)
 {
+    // The child is forked here, so that it uses this folder instead of making one of its own that nothing removes.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const PastaDeTrabalho pasta(GetParam().preparar);
     EXPECT_EXIT(comMensagemEmStderr([&] {
                     fs::current_path(pasta.raiz);
