@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Jogo.h"
+#include "PastaTemporaria.h"
 #include "Personagem.h"
 #include "falha.h"
 
@@ -29,16 +30,12 @@ class PastaDeTrabalho {
 public:
     explicit PastaDeTrabalho(const std::function<void(const fs::path &)> &preparar)
     {
-        std::string modelo = (fs::temp_directory_path() / "jogo-falha-XXXXXX").string();
-        raiz = mkdtemp(modelo.data());
         fs::create_directories(raiz / "Arquivos" / "Imagens");
         preparar(raiz / "Arquivos" / "Imagens" / "Objeto1.bmp");
     }
-    ~PastaDeTrabalho() { fs::remove_all(raiz); }
-    PastaDeTrabalho(const PastaDeTrabalho &) = delete;
-    PastaDeTrabalho &operator=(const PastaDeTrabalho &) = delete;
 
-    fs::path raiz;
+    const PastaTemporaria pasta{"jogo-falha"};
+    const fs::path &raiz = pasta.caminho();
 };
 
 struct CasoDeImagem {
