@@ -107,7 +107,7 @@ TEST_P(SemAlocacaoTest, ThousandsOfPassesAllocateNothing)
         for (int quadro = 0; quadro < 2000; ++quadro) {
             jogo.Quadro();
         }
-        alocacoes = contagem.total();
+        alocacoes = ContagemDeAlocacoes::total();
     }
     EXPECT_EQ(alocacoes, 0U);
     EXPECT_EQ(personagem.getx(), 350 - 2000);

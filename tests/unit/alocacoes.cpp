@@ -79,7 +79,7 @@ ContagemDeAlocacoes::~ContagemDeAlocacoes()
     contando = false;
 }
 
-unsigned long long ContagemDeAlocacoes::total() const
+unsigned long long ContagemDeAlocacoes::total()
 {
     return alocacoes.load();
 }

@@ -10,7 +10,7 @@ public:
     ContagemDeAlocacoes(const ContagemDeAlocacoes &) = delete;
     ContagemDeAlocacoes &operator=(const ContagemDeAlocacoes &) = delete;
 
-    unsigned long long total() const;
+    static unsigned long long total();
 };
 
 #endif
