@@ -33,8 +33,11 @@ void aoAlocar(const volatile void * /*bloco*/, std::size_t /*tamanho*/)
     contar();
 }
 
-// The hook is installed once, before main, and counts only while a test has switched the count on.
-const int instalado = __sanitizer_install_malloc_and_free_hooks(aoAlocar, nullptr);
+void aoLiberar(const volatile void * /*bloco*/) {}
+
+// Installed once, before main (the runtime takes both hooks or neither); it counts only while a test has switched
+// the count on.
+const int instalado = __sanitizer_install_malloc_and_free_hooks(aoAlocar, aoLiberar);
 
 }  // namespace
 
