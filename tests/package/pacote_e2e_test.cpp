@@ -3,6 +3,8 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,13 @@ void instalarXmessage(const fs::path &pasta)
     fs::permissions(programa, fs::perms::owner_all);
 }
 
+// A game that cannot start closes its window at once; reading that window then is an X error, which by default
+// ends the whole test program. Ignored, the read fails instead, and the test with it, cleaning up after itself.
+int ignorarErroX(Display * /*display*/, XErrorEvent * /*erro*/)
+{
+    return 0;
+}
+
 TEST(PacoteTest, ItsCommandTypedInAnotherFolderPlaysThePackagedPictureAndEscEndsWithStatusZero)
 {
     const PastaTemporaria temporaria;
@@ -57,6 +66,7 @@ TEST(PacoteTest, ItsCommandTypedInAnotherFolderPlaysThePackagedPictureAndEscEnds
     instalarXmessage(temporaria.pasta() / "bin");
 
     // As a shell runs a command typed at its prompt: found on PATH, in a folder that has no Arquivos.
+    XSetErrorHandler(ignorarErroX);
     const ServidorX servidor(24);
     const char *sistema = std::getenv("PATH");
     const std::string caminho = (raiz / "usr/games").string() + ":" + (temporaria.pasta() / "bin").string() + ":" +
@@ -66,7 +76,7 @@ TEST(PacoteTest, ItsCommandTypedInAnotherFolderPlaysThePackagedPictureAndEscEnds
         Execucao{"/bin/sh", {"-c", "jogo"}, vazia.string(), {{"DISPLAY", servidor.nome()}, {"PATH", caminho}}});
     ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
     const Imagem quadro = partida.cliente().esperarParado(partida.janela());
-    EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), 350, 250), quadro, 24), 0);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), quadro, 24), 0);
     EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0") << partida.processo().saida();
 }
 
