@@ -36,7 +36,7 @@ control)
     igual Section games "$(campo Section)"
     # Depends must be what the packaged executable needs, as dpkg-shlibdeps finds it, the Allegro runtime among it.
     printf 'Source: jogo\n\nPackage: jogo\nArchitecture: any\n' >"$trabalho/debian/control"
-    precisa=$(cd "$trabalho" && dpkg-shlibdeps -O -e debian/jogo/usr/libexec/jogo/jogo)
+    precisa=$(cd "$trabalho" && dpkg-shlibdeps -O debian/jogo/usr/libexec/jogo/jogo)
     igual Depends "${precisa#shlibs:Depends=}" "$(campo Depends)"
     case $(campo Depends) in
     *liballegro4.4*) ;;
