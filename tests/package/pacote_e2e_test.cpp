@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "Partida.h"
@@ -65,9 +66,9 @@ TEST(PacoteTest, ItsCommandTypedInAnotherFolderPlaysThePackagedPictureAndEscEnds
     ASSERT_EQ(comoTerminou(desempacotar.status()), "exit 0") << desempacotar.saida();
     instalarXmessage(temporaria.pasta() / "bin");
 
-    // As a shell runs a command typed at its prompt: found on PATH, in a folder that has no Arquivos.
     XSetErrorHandler(ignorarErroX);
     const ServidorX servidor(24);
+    // As a shell runs a command typed at its prompt: found on PATH, in a folder that has no Arquivos.
     const char *sistema = std::getenv("PATH");
     const std::string caminho = (raiz / "usr/games").string() + ":" + (temporaria.pasta() / "bin").string() + ":" +
                                 (sistema != nullptr ? sistema : "/usr/bin:/bin");
