@@ -206,8 +206,7 @@ Bytes cabecalhoDoLeitor(Bytes bmp)
     const bool cabecalhoLido = f.info == BMP_INFO_WINDOWS || f.info == BMP_INFO_OS2;
     const std::size_t antesDosPixels =
         f.comPaleta() ? f.inicioDaPaleta + static_cast<std::size_t>(f.cores) * f.bytesPorCor : f.inicioDaPaleta;
-    const bool vaoLido = f.inicioDosPixels == antesDosPixels ||
-                         (!f.comPaleta() && f.compressao != BMP_CAMPOS_DE_BITS);
+    const bool vaoLido = f.inicioDosPixels == antesDosPixels || (!f.comPaleta() && f.compressao != BMP_CAMPOS_DE_BITS);
     if ((cabecalhoLido && vaoLido) || f.mascaras[3] != 0) {
         return bmp;
     }
@@ -215,8 +214,8 @@ Bytes cabecalhoDoLeitor(Bytes bmp)
     if (f.compressao == BMP_CAMPOS_DE_BITS) {
         mascaras.assign(f.mascaras.begin(), f.mascaras.begin() + 3);
     }
-    const std::size_t bytesDosPixels = f.rle() ? bmp.size() - f.inicioDosPixels
-                                               : static_cast<std::size_t>(f.bytesPorLinha() * f.altura);
+    const std::size_t bytesDosPixels =
+        f.rle() ? bmp.size() - f.inicioDosPixels : static_cast<std::size_t>(f.bytesPorLinha() * f.altura);
     return montar(f, f.deCimaParaBaixo ? -f.altura : f.altura, f.bits, mascaras, paletaDe(bmp, f),
                   bmp.data() + f.inicioDosPixels, bytesDosPixels);
 }

@@ -51,8 +51,7 @@ void lerMascaras(const Leitor &bmp, FormatoBmp &f)
 void contarCores(FormatoBmp &f)
 {
     const long long maximo = 1LL << f.bits;
-    const long long declaradas =
-        f.coresDeclaradas == 0 || f.coresDeclaradas > maximo ? maximo : f.coresDeclaradas;
+    const long long declaradas = f.coresDeclaradas == 0 || f.coresDeclaradas > maximo ? maximo : f.coresDeclaradas;
     const long long cabem = f.inicioDosPixels >= f.inicioDaPaleta
                                 ? static_cast<long long>(f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor
                                 : 0;
@@ -196,8 +195,7 @@ std::string verificarPixels(const Leitor &bmp, const FormatoBmp &f)
 // the stream must end, with its end-of-picture mark, before the file does.
 class PercursoRle {
 public:
-    PercursoRle(const Leitor &leitor, const FormatoBmp &formato)
-        : bmp(leitor), f(formato), p(formato.inicioDosPixels)
+    PercursoRle(const Leitor &leitor, const FormatoBmp &formato) : bmp(leitor), f(formato), p(formato.inicioDosPixels)
     {
     }
 
@@ -335,8 +333,8 @@ std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, Forma
         return "its info header is " + std::to_string(f.info) +
                " bytes long, which is no version of the format (12, 16, 40, 52, 56, 64, 108 or 124 bytes)";
     }
-    const bool comMascarasDepois = f.info == BMP_INFO_WINDOWS && bmp.tem(p + 12, 4) &&
-                                   bmp.u32(p + 12) == BMP_CAMPOS_DE_BITS;
+    const bool comMascarasDepois =
+        f.info == BMP_INFO_WINDOWS && bmp.tem(p + 12, 4) && bmp.u32(p + 12) == BMP_CAMPOS_DE_BITS;
     if (!bmp.tem(BMP_CABECALHO_ARQUIVO, f.info + (comMascarasDepois ? 12 : 0))) {
         return comMascarasDepois ? "its bit field masks are cut short" : "its header is cut short";
     }

@@ -82,8 +82,8 @@ CorBmp daPaleta(const Bmp &bmp, std::uint32_t indice)
         return {0, 0, 0, indice == 0};
     }
     const std::uint32_t cor = bmp.paleta[indice];
-    return {static_cast<std::uint8_t>(cor >> 16U), static_cast<std::uint8_t>(cor >> 8U),
-            static_cast<std::uint8_t>(cor), indice == 0};
+    return {static_cast<std::uint8_t>(cor >> 16U), static_cast<std::uint8_t>(cor >> 8U), static_cast<std::uint8_t>(cor),
+            indice == 0};
 }
 
 std::uint8_t oitoBits(std::uint32_t palavra, std::uint32_t mascara)
@@ -399,7 +399,8 @@ std::vector<FiguraBmp> figurasReescritas()
     for (const std::uint32_t info : {52U, 56U, 108U, 124U}) {
         const std::string n = std::to_string(info);
         poe("v" + n + "_rgb8_13x7", [=] { return mudado(semCompressao(8, 13, 7), [=](Bmp &b) { b.info = info; }); });
-        poe("v" + n + "_campos565_13x7", [=] { return mudado(camposDeBits(16, 13, 7), [=](Bmp &b) { b.info = info; }); });
+        poe("v" + n + "_campos565_13x7",
+            [=] { return mudado(camposDeBits(16, 13, 7), [=](Bmp &b) { b.info = info; }); });
     }
     poe("v124_rgb4_13x7", [=] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
     poe("v124_rgb24_13x7", [=] { return mudado(semCompressao(24, 13, 7), [](Bmp &b) { b.info = 124; }); });
@@ -407,9 +408,8 @@ std::vector<FiguraBmp> figurasReescritas()
     poe("v124_rle4_13x7", [=] { return mudado(rle(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
     for (const std::uint32_t info : {16U, 64U}) {
         for (const int bits : {1, 4, 8, 24}) {
-            poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7", [=] {
-                return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; });
-            });
+            poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7",
+                [=] { return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; }); });
         }
     }
     poe("os2v2_64_rle8_13x7", [] {
@@ -423,7 +423,8 @@ std::vector<FiguraBmp> figurasReescritas()
         poe("cima_rgb" + std::to_string(bits) + "_13x7",
             [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     }
-    poe("cima_campos565_13x7", [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    poe("cima_campos565_13x7",
+        [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     poe("cima_v124_alfa8888_13x7", [] {
         return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
             b.info = 124;
@@ -462,15 +463,17 @@ std::vector<FiguraBmp> figurasReescritas()
     poe("rgb2_13x7", [] { return semCompressao(2, 13, 7); });
     poe("cima_rgb2_13x7", [] { return mudado(semCompressao(2, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     // Bytes between the masks or palette and the pixels, and palettes larger than the bit count allows.
-    poe("campos565_tabela_de_cores_13x7", [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.paleta = paletaDe(16); }); });
+    poe("campos565_tabela_de_cores_13x7",
+        [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.paleta = paletaDe(16); }); });
     poe("campos888_intervalo_13x7", [] { return mudado(camposDeBits(32, 13, 7), [](Bmp &b) { b.intervalo = 100; }); });
     poe("rgb8_intervalo_2000_13x7", [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.intervalo = 2000; }); });
-    poe("rgb8_paleta_300_13x7", [] {
-        return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.paleta.resize(300, 0x5A5A5A); });
-    });
-    poe("rgb4_paleta_256_13x7", [] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.paleta.resize(256, 0x5A5A5A); }); });
+    poe("rgb8_paleta_300_13x7",
+        [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.paleta.resize(300, 0x5A5A5A); }); });
+    poe("rgb4_paleta_256_13x7",
+        [] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.paleta.resize(256, 0x5A5A5A); }); });
     poe("rle8_intervalo_13x7", [] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.intervalo = 40; }); });
-    poe("os2_rgb8_intervalo_13x7", [] { return mudado(semCompressao(8, 13, 7, true), [](Bmp &b) { b.intervalo = 30; }); });
+    poe("os2_rgb8_intervalo_13x7",
+        [] { return mudado(semCompressao(8, 13, 7, true), [](Bmp &b) { b.intervalo = 30; }); });
     // Pixels whose index lies past a short palette: black.
     poe("rgb4_paleta_curta_13x7", [] {
         return mudado(semCompressao(4, 13, 7), [](Bmp &b) {

@@ -37,12 +37,12 @@ struct Bmp {
     std::int32_t altura = 0;
     std::uint16_t bits = 8;
     std::uint32_t compressao = 0;
-    std::vector<std::uint32_t> paleta;    // 0x00RRGGBB
-    std::vector<std::uint32_t> mascaras;  // red, green, blue, for bit fields
-    std::uint32_t alfa = 0;               // the alpha mask, in headers of 56 bytes or more
-    Bytes pixels;                         // as stored: rows bottom-up, padded, or an RLE stream
-    bool deCimaParaBaixo = false;         // written with the rows reversed and a negative height
-    std::uint32_t intervalo = 0;          // bytes of filler between the palette or masks and the pixels
+    std::vector<std::uint32_t> paleta;           // 0x00RRGGBB
+    std::vector<std::uint32_t> mascaras;         // red, green, blue, for bit fields
+    std::uint32_t alfa = 0;                      // the alpha mask, in headers of 56 bytes or more
+    Bytes pixels;                                // as stored: rows bottom-up, padded, or an RLE stream
+    bool deCimaParaBaixo = false;                // written with the rows reversed and a negative height
+    std::uint32_t intervalo = 0;                 // bytes of filler between the palette or masks and the pixels
     std::optional<std::uint32_t> coresForcadas;  // the palette's size as the header states it
     std::optional<std::uint32_t> inicioForcado;
     std::optional<std::uint32_t> infoForcada;

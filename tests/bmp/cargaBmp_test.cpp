@@ -57,7 +57,8 @@ bool mesmosPixels(BITMAP *a, BITMAP *b)
     if (a->w != b->w || a->h != b->h || bitmap_color_depth(a) != bitmap_color_depth(b)) {
         return false;
     }
-    const auto bytesPorLinha = static_cast<std::size_t>(a->w) * 4;
+    const auto bytesPorLinha =
+        static_cast<std::size_t>(a->w) * static_cast<std::size_t>((bitmap_color_depth(a) + 7) / 8);
     for (int y = 0; y < a->h; ++y) {
         if (std::memcmp(a->line[y], b->line[y], bytesPorLinha) != 0) {
             return false;
@@ -68,9 +69,9 @@ bool mesmosPixels(BITMAP *a, BITMAP *b)
 
 std::string texto(const CorBmp &cor)
 {
-    return cor.transparente ? "transparent"
-                            : "(" + std::to_string(cor.r) + ", " + std::to_string(cor.g) + ", " +
-                                  std::to_string(cor.b) + ")";
+    return cor.transparente
+               ? "transparent"
+               : "(" + std::to_string(cor.r) + ", " + std::to_string(cor.g) + ", " + std::to_string(cor.b) + ")";
 }
 
 // The first pixel of a 32-bit bitmap that does not show `figura` within `precisao`, or an empty text.
@@ -84,8 +85,8 @@ std::string diferenca(BITMAP *imagem, const std::vector<CorBmp> &figura, int lar
             const int c = getpixel(imagem, x, y);
             const CorBmp visto{static_cast<std::uint8_t>(getr32(c)), static_cast<std::uint8_t>(getg32(c)),
                                static_cast<std::uint8_t>(getb32(c)), c == bitmap_mask_color(imagem)};
-            const CorBmp &esperado = figura[static_cast<std::size_t>(y) * static_cast<std::size_t>(largura) +
-                                            static_cast<std::size_t>(x)];
+            const CorBmp &esperado =
+                figura[static_cast<std::size_t>(y) * static_cast<std::size_t>(largura) + static_cast<std::size_t>(x)];
             const bool igual = esperado.transparente
                                    ? visto.transparente
                                    : !visto.transparente && std::abs(visto.r - esperado.r) <= precisao &&
@@ -252,6 +253,27 @@ TEST_F(LeituraBmpTest, EveryValidFileLoadsAndThoseTheReaderTakesAsTheLibraryAlon
     }
 }
 
+// At 8 bits a true-colour picture must map to the screen's palette, as the library alone maps it, and a palette
+// picture keep its indices; at 16 bits every colour goes through the library's own conversion.
+TEST_F(LeituraBmpTest, AtOtherDepthsKindsTheReaderTakesLoadAsTheLibraryAloneLoadsThem)
+{
+    for (const int profundidade : {8, 16}) {
+        set_color_depth(profundidade);
+        for (const FiguraBmp &caso : figurasDoLeitor()) {
+            SCOPED_TRACE(caso.nome + " at " + std::to_string(profundidade) + " bits");
+            const std::string arquivo = gravar(serializar(caso.fazer()));
+            std::string problema;
+            BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
+            ASSERT_NE(nosso, nullptr) << problema;
+            BITMAP *daBiblioteca = load_bitmap(arquivo.c_str(), nullptr);
+            ASSERT_NE(daBiblioteca, nullptr);
+            EXPECT_TRUE(mesmosPixels(nosso, daBiblioteca));
+            destroy_bitmap(daBiblioteca);
+            destroy_bitmap(nosso);
+        }
+    }
+}
+
 TEST_F(LeituraBmpTest, EveryBadFileIsRefusedWithAReasonBeforeTheReaderSeesIt)
 {
     for (const ArquivoBmp &ruim : bmpsRuins()) {
@@ -340,13 +362,13 @@ TEST_F(LeituraBmpTest, TheReadmesImageMagickCommandLoadsForAnyWidth)
         const std::string fonte = (pasta / "fonte.png").string();
         const std::string bruto = (pasta / "fonte.rgba").string();
         const std::string bmp = (pasta / "Objeto1.bmp").string();
-        const std::string desenho =
-            std::string(CONVERT) + " -size " + std::to_string(largura) + "x9 xc:none" +
-            " -fill 'rgba(10,200,30,0.3)' -draw 'rectangle 0,0 " + std::to_string(terco) + ",8'" +
-            " -fill 'rgba(200,10,30,0.7)' -draw 'rectangle " + std::to_string(terco + 1) + ",0 " +
-            std::to_string(2 * terco) + ",8'" + " -fill '#3366CC' -draw 'rectangle " + std::to_string(2 * terco + 1) +
-            ",0 " + std::to_string(largura - 1) + ",4'" + " -fill '#FF00FF' -draw 'point " +
-            std::to_string(largura - 1) + ",8' " + fonte;
+        const std::string desenho = std::string(CONVERT) + " -size " + std::to_string(largura) + "x9 xc:none" +
+                                    " -fill 'rgba(10,200,30,0.3)' -draw 'rectangle 0,0 " + std::to_string(terco) +
+                                    ",8'" + " -fill 'rgba(200,10,30,0.7)' -draw 'rectangle " +
+                                    std::to_string(terco + 1) + ",0 " + std::to_string(2 * terco) + ",8'" +
+                                    " -fill '#3366CC' -draw 'rectangle " + std::to_string(2 * terco + 1) + ",0 " +
+                                    std::to_string(largura - 1) + ",4'" + " -fill '#FF00FF' -draw 'point " +
+                                    std::to_string(largura - 1) + ",8' " + fonte;
         ASSERT_EQ(std::system(desenho.c_str()), 0) << desenho;
         ASSERT_EQ(std::system((std::string(CONVERT) + " " + fonte + " -depth 8 rgba:" + bruto).c_str()), 0);
         ASSERT_EQ(std::system((std::string(CONVERT) + " " + fonte + " -type TrueColorAlpha " + bmp).c_str()), 0);
