@@ -14,7 +14,10 @@ constexpr std::uint32_t JPEG = 4;
 constexpr std::uint32_t PNG = 5;
 constexpr std::uint32_t HUFFMAN_1D = 3;  // in OS/2 2.x headers
 constexpr std::uint32_t RLE24 = 4;       // in OS/2 2.x headers
-constexpr std::uint32_t BITS_MAXIMOS_DA_PALETA = 8;
+// What to do with a file that breaks the format, and with an RLE stream that leaves its picture (as ImageMagick's
+// RLE8 does, for widths that are not a multiple of 4).
+constexpr const char *DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
+constexpr const char *FORA = "; save it uncompressed (ImageMagick: -compress none)";
 
 class Leitor {
 public:
@@ -61,12 +64,12 @@ void contarCores(FormatoBmp &f)
 std::string verificarTamanho(const FormatoBmp &f)
 {
     if (f.largura <= 0 || f.altura == 0) {
-        return "its width is not positive or its height is zero";
+        return std::string("its width is not positive or its height is zero") + DANIFICADO;
     }
     if (f.largura > LADO_MAXIMO_BMP || f.altura > LADO_MAXIMO_BMP || f.largura * f.altura > PIXELS_MAXIMOS_BMP) {
         return "it is " + std::to_string(f.largura) + " x " + std::to_string(f.altura) + " pixels, more than the " +
                std::to_string(LADO_MAXIMO_BMP) + " a side and " + std::to_string(PIXELS_MAXIMOS_BMP) +
-               " in all that are accepted";
+               " in all that are accepted; scale it down";
     }
     return "";
 }
@@ -158,12 +161,12 @@ std::string verificarMascaras(const FormatoBmp &f)
     for (const std::uint32_t mascara : f.mascaras) {
         if (!umaSoCorrida(mascara) || (mascara & usados) != 0 || (mascara & ~pixel) != 0) {
             return "its bit field masks are not each one run of bits inside the " + std::to_string(f.bits) +
-                   "-bit pixel, apart from the others";
+                   "-bit pixel, apart from the others" + DANIFICADO;
         }
         usados |= mascara;
     }
     if ((f.mascaras[0] | f.mascaras[1] | f.mascaras[2]) == 0) {
-        return "its bit field masks hold no colour";
+        return std::string("its bit field masks hold no colour") + DANIFICADO;
     }
     return "";
 }
@@ -172,12 +175,12 @@ std::string verificarPaleta(const Leitor &bmp, const FormatoBmp &f)
 {
     const long long inicio = f.inicioDosPixels;
     if (inicio < static_cast<long long>(f.inicioDaPaleta) || inicio > static_cast<long long>(bmp.tamanho())) {
-        return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file";
+        return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file" + DANIFICADO;
     }
     const long long maximo = 1LL << f.bits;
     if (f.comPaleta() && f.coresDeclaradas != 0 && std::min(f.coresDeclaradas, maximo) > f.cores) {
         return "its palette of " + std::to_string(std::min(f.coresDeclaradas, maximo)) +
-               " colours does not fit before its pixels";
+               " colours does not fit before its pixels" + DANIFICADO;
     }
     return "";
 }
@@ -186,7 +189,7 @@ std::string verificarPixels(const Leitor &bmp, const FormatoBmp &f)
 {
     if (static_cast<long long>(f.inicioDosPixels) + f.bytesPorLinha() * f.altura >
         static_cast<long long>(bmp.tamanho())) {
-        return "its pixels are cut short";
+        return std::string("its pixels are cut short") + DANIFICADO;
     }
     return "";
 }
@@ -219,7 +222,8 @@ public:
     }
 
 private:
-    static constexpr const char *CORTADO = "its compressed pixels are cut short";
+    static constexpr const char *CORTADO = "its compressed pixels are cut short; the file is damaged: save it "
+                                           "again as an uncompressed BMP";
 
     // Pixels written from the current position on, after `bytes` bytes of the stream that carry them.
     std::string pintar(long long pixels, std::size_t bytes)
@@ -228,7 +232,7 @@ private:
             return CORTADO;
         }
         if (y >= f.altura || x + pixels > f.largura) {
-            return "a run of its compressed pixels goes outside the picture";
+            return std::string("a run of its compressed pixels goes outside the picture") + FORA;
         }
         x += pixels;
         p += bytes;
@@ -239,7 +243,7 @@ private:
     {
         if (codigo == 0) {
             x = 0;
-            return ++y > f.altura ? "its compressed pixels go past the last row" : "";
+            return ++y > f.altura ? std::string("its compressed pixels go past the last row") + FORA : "";
         }
         if (codigo == 2) {
             if (!bmp.tem(p, 2)) {
@@ -248,7 +252,9 @@ private:
             x += bmp.u8(p);
             y += bmp.u8(p + 1);
             p += 2;
-            return x > f.largura || y > f.altura ? "a move in its compressed pixels goes outside the picture" : "";
+            return x > f.largura || y > f.altura
+                       ? std::string("a move in its compressed pixels goes outside the picture") + FORA
+                       : "";
         }
         // A literal: that many pixels follow, one byte each (RLE8) or one nibble (RLE4), padded to 16 bits.
         const std::size_t bytes = f.compressao == BMP_RLE4 ? (codigo + 1) / 2 : codigo;
@@ -325,18 +331,19 @@ std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, Forma
     const Leitor bmp(dados, tamanho);
     const std::size_t p = BMP_CABECALHO_ARQUIVO + 4;
     if (!bmp.tem(0, p) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
-        return "it is not a BMP file (no \"BM\" mark and headers)";
+        return "it is not a BMP file (no \"BM\" mark and headers); save it as an uncompressed BMP";
     }
     f.inicioDosPixels = bmp.u32(10);
     f.info = bmp.u32(BMP_CABECALHO_ARQUIVO);
     if (!umDe(f.info, {12, 16, 40, 52, 56, 64, 108, 124})) {
         return "its info header is " + std::to_string(f.info) +
-               " bytes long, which is no version of the format (12, 16, 40, 52, 56, 64, 108 or 124 bytes)";
+               " bytes long, which is no version of the format (12, 16, 40, 52, 56, 64, 108 or 124 bytes)" + DANIFICADO;
     }
     const bool comMascarasDepois =
         f.info == BMP_INFO_WINDOWS && bmp.tem(p + 12, 4) && bmp.u32(p + 12) == BMP_CAMPOS_DE_BITS;
     if (!bmp.tem(BMP_CABECALHO_ARQUIVO, f.info + (comMascarasDepois ? 12 : 0))) {
-        return comMascarasDepois ? "its bit field masks are cut short" : "its header is cut short";
+        return (comMascarasDepois ? "its bit field masks are cut short" : "its header is cut short") +
+               std::string(DANIFICADO);
     }
     f.os2 = umDe(f.info, {12, 16, 64});
     if (f.info == BMP_INFO_OS2) {

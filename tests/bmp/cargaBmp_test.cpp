@@ -284,7 +284,10 @@ TEST_F(LeituraBmpTest, EveryBadFileIsRefusedWithAReasonBeforeTheReaderSeesIt)
         const auto inicio = std::chrono::steady_clock::now();
         BITMAP *imagem = carregarBmp(gravar(bytes).c_str(), problema);
         EXPECT_EQ(imagem, nullptr);
-        EXPECT_FALSE(problema.empty());
+        // What is wrong, then what to do instead.
+        EXPECT_TRUE(problema.find("save it") != std::string::npos ||
+                    problema.find("scale it down") != std::string::npos)
+            << problema;
         EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
         if (imagem != nullptr) {
             destroy_bitmap(imagem);
