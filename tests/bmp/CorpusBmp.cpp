@@ -440,7 +440,8 @@ std::vector<FiguraBmp> figurasReescritas()
     };
     for (const auto &[nome, m] : mascaras) {
         const int bits = nome.back() == '2' ? 32 : 16;
-        poe("campos_" + nome + "_13x7", [=] { return comMascaras(bits, 13, 7, m); });
+        const std::array<std::uint32_t, 4> mascara = m;
+        poe("campos_" + nome + "_13x7", [=] { return comMascaras(bits, 13, 7, mascara); });
     }
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> comAlfa{
         {"argb8888_32", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
@@ -451,9 +452,10 @@ std::vector<FiguraBmp> figurasReescritas()
     };
     for (const auto &[nome, m] : comAlfa) {
         const int bits = nome.back() == '2' ? 32 : 16;
+        const std::array<std::uint32_t, 4> mascara = m;
         for (const std::uint32_t info : {56U, 124U}) {
             poe("v" + std::to_string(info) + "_" + nome + "_13x7",
-                [=] { return mudado(comMascaras(bits, 13, 7, m), [=](Bmp &b) { b.info = info; }); });
+                [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
         }
     }
     poe("v124_alfa_zerado_13x7", [] {

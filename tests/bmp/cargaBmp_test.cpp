@@ -9,6 +9,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -354,27 +355,59 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
 }
 
 #ifdef CONVERT
+// Runs ImageMagick's convert with these arguments, without a shell; true when it succeeds.
+bool converter(std::vector<std::string> argumentos)
+{
+    argumentos.insert(argumentos.begin(), CONVERT);
+    std::vector<char *> argv;
+    argv.reserve(argumentos.size() + 1);
+    for (std::string &argumento : argumentos) {
+        argv.push_back(argumento.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t filho = fork();
+    if (filho == 0) {
+        execv(CONVERT, argv.data());
+        _exit(127);
+    }
+    int estado = 0;
+    return filho > 0 && waitpid(filho, &estado, 0) == filho && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
 // The README's command, `convert PICTURE -type TrueColorAlpha Objeto1.bmp`, for widths that leave each amount of
-// row padding: transparent, half-transparent and opaque areas and the mask colour, shown as ImageMagick itself
-// decodes the source picture.
+// row padding: transparent, under-half and over-half alpha, opaque areas and the mask colour, shown as ImageMagick
+// itself decodes the source picture.
 TEST_F(LeituraBmpTest, TheReadmesImageMagickCommandLoadsForAnyWidth)
 {
     for (int largura = 37; largura <= 40; ++largura) {
         SCOPED_TRACE(largura);
         const int terco = largura / 3;
+        const std::string ultima = std::to_string(largura - 1);
         const std::string fonte = (pasta / "fonte.png").string();
         const std::string bruto = (pasta / "fonte.rgba").string();
         const std::string bmp = (pasta / "Objeto1.bmp").string();
-        const std::string desenho = std::string(CONVERT) + " -size " + std::to_string(largura) + "x9 xc:none" +
-                                    " -fill 'rgba(10,200,30,0.3)' -draw 'rectangle 0,0 " + std::to_string(terco) +
-                                    ",8'" + " -fill 'rgba(200,10,30,0.7)' -draw 'rectangle " +
-                                    std::to_string(terco + 1) + ",0 " + std::to_string(2 * terco) + ",8'" +
-                                    " -fill '#3366CC' -draw 'rectangle " + std::to_string(2 * terco + 1) + ",0 " +
-                                    std::to_string(largura - 1) + ",4'" + " -fill '#FF00FF' -draw 'point " +
-                                    std::to_string(largura - 1) + ",8' " + fonte;
-        ASSERT_EQ(std::system(desenho.c_str()), 0) << desenho;
-        ASSERT_EQ(std::system((std::string(CONVERT) + " " + fonte + " -depth 8 rgba:" + bruto).c_str()), 0);
-        ASSERT_EQ(std::system((std::string(CONVERT) + " " + fonte + " -type TrueColorAlpha " + bmp).c_str()), 0);
+        ASSERT_TRUE(converter({"-size",
+                               std::to_string(largura) + "x9",
+                               "xc:none",
+                               "-fill",
+                               "rgba(10,200,30,0.3)",
+                               "-draw",
+                               "rectangle 0,0 " + std::to_string(terco - 1) + ",8",
+                               "-fill",
+                               "rgba(200,10,30,0.7)",
+                               "-draw",
+                               "rectangle " + std::to_string(terco) + ",0 " + std::to_string(2 * terco - 1) + ",8",
+                               "-fill",
+                               "#3366CC",
+                               "-draw",
+                               "rectangle " + std::to_string(2 * terco) + ",0 " + ultima + ",4",
+                               "-fill",
+                               "#FF00FF",
+                               "-draw",
+                               "point " + ultima + ",8",
+                               fonte}));
+        ASSERT_TRUE(converter({fonte, "-depth", "8", "rgba:" + bruto}));
+        ASSERT_TRUE(converter({fonte, "-type", "TrueColorAlpha", bmp}));
 
         std::ifstream arquivo(bruto, std::ios::binary);
         const Bytes rgba{std::istreambuf_iterator<char>(arquivo), {}};
