@@ -431,30 +431,24 @@ std::vector<FiguraBmp> figurasReescritas()
             b.deCimaParaBaixo = true;
         });
     });
-    // Masks the reader does not know, and alpha.
+    // Masks the reader does not know, in a 40-byte header; and alpha, whose mask needs 56 bytes or more.
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> mascaras{
         {"bgr888_32", {0xFF, 0xFF00, 0xFF0000, 0}},
         {"rgb101010_32", {0x3FF00000, 0xFFC00, 0x3FF, 0}},
         {"rgb444_16", {0xF00, 0xF0, 0xF, 0}},
         {"rgb332_16", {0xE0, 0x1C, 0x3, 0}},
-    };
-    for (const auto &[nome, m] : mascaras) {
-        const int bits = nome.back() == '2' ? 32 : 16;
-        const std::array<std::uint32_t, 4> mascara = m;
-        poe("campos_" + nome + "_13x7", [=] { return comMascaras(bits, 13, 7, mascara); });
-    }
-    const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> comAlfa{
         {"argb8888_32", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
         {"rgba8888_32", {0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
         {"argb4444_16", {0xF00, 0xF0, 0xF, 0xF000}},
         {"argb1555_16", {0x7C00, 0x3E0, 0x1F, 0x8000}},
         {"argb2101010_32", {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}},
     };
-    for (const auto &[nome, m] : comAlfa) {
+    for (const auto &[nome, m] : mascaras) {
         const int bits = nome.back() == '2' ? 32 : 16;
         const std::array<std::uint32_t, 4> mascara = m;
-        for (const std::uint32_t info : {56U, 124U}) {
-            poe("v" + std::to_string(info) + "_" + nome + "_13x7",
+        for (const std::uint32_t info :
+             m[3] == 0 ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{56, 124}) {
+            poe((info == 0 ? "campos" : "v" + std::to_string(info)) + "_" + nome + "_13x7",
                 [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
         }
     }
