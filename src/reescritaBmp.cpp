@@ -95,36 +95,33 @@ std::uint32_t palavra(const unsigned char *pixel, std::uint32_t bits)
     return v;
 }
 
-// One channel's value out of a pixel, and its full value.
-struct Canal {
-    std::uint64_t valor;
-    std::uint64_t maximo;
+// Where one channel lies in a pixel: its mask, how far it is shifted and its full value (0 for no channel).
+struct Campo {
+    std::uint32_t mascara = 0;
+    unsigned deslocamento = 0;
+    std::uint64_t maximo = 0;
+
+    explicit Campo(std::uint32_t m) : mascara(m)
+    {
+        while (mascara != 0 && ((mascara >> deslocamento) & 1U) == 0) {
+            ++deslocamento;
+        }
+        maximo = mascara >> deslocamento;
+    }
+    std::uint64_t valor(std::uint32_t pixel) const { return (pixel & mascara) >> deslocamento; }
+    // The channel at 8 bits, rounded to the nearest.
+    unsigned char oitoBits(std::uint32_t pixel) const
+    {
+        return maximo == 0 ? 0 : static_cast<unsigned char>((valor(pixel) * 255 + maximo / 2) / maximo);
+    }
 };
 
-Canal canal(std::uint32_t pixel, std::uint32_t mascara)
-{
-    if (mascara == 0) {
-        return {0, 0};
-    }
-    unsigned deslocamento = 0;
-    while (((mascara >> deslocamento) & 1U) == 0) {
-        ++deslocamento;
-    }
-    return {(pixel & mascara) >> deslocamento, std::uint64_t{mascara >> deslocamento}};
-}
-
-// A channel of any width to 8 bits, rounded to the nearest.
-unsigned char oitoBits(Canal c)
-{
-    return c.maximo == 0 ? 0 : static_cast<unsigned char>((c.valor * 255 + c.maximo / 2) / c.maximo);
-}
-
-bool semAlfa(const Bytes &bmp, const FormatoBmp &f)
+bool semAlfa(const Bytes &bmp, const FormatoBmp &f, const Campo &alfa)
 {
     for (long long y = 0; y < f.altura; ++y) {
         const unsigned char *fila = linha(bmp, f, y);
         for (long long x = 0; x < f.largura; ++x) {
-            if (canal(palavra(fila + x * f.bits / 8, f.bits), f.mascaras[3]).valor != 0) {
+            if (alfa.valor(palavra(fila + x * f.bits / 8, f.bits)) != 0) {
                 return false;
             }
         }
@@ -140,19 +137,21 @@ Bytes camposEmRgb32(Bytes bmp)
     if (f.compressao != BMP_CAMPOS_DE_BITS || f.mascarasDoLeitor()) {
         return bmp;
     }
-    const bool comAlfa = f.mascaras[3] != 0 && !semAlfa(bmp, f);
+    const Campo vermelho(f.mascaras[0]);
+    const Campo verde(f.mascaras[1]);
+    const Campo azul(f.mascaras[2]);
+    const Campo alfa(f.mascaras[3]);
+    const bool comAlfa = alfa.maximo != 0 && !semAlfa(bmp, f, alfa);
     Bytes pixels;
     pixels.reserve(static_cast<std::size_t>(f.largura * f.altura * 4));
     for (long long y = f.altura - 1; y >= 0; --y) {
         const unsigned char *fila = linha(bmp, f, y);
         for (long long x = 0; x < f.largura; ++x) {
             const std::uint32_t p = palavra(fila + x * f.bits / 8, f.bits);
-            const Canal alfa = canal(p, f.mascaras[3]);
-            if (comAlfa && alfa.valor < (alfa.maximo + 1) / 2) {
+            if (comAlfa && alfa.valor(p) < (alfa.maximo + 1) / 2) {
                 pixels.insert(pixels.end(), {255, 0, 255, 0});
             } else {
-                pixels.insert(pixels.end(), {oitoBits(canal(p, f.mascaras[2])), oitoBits(canal(p, f.mascaras[1])),
-                                             oitoBits(canal(p, f.mascaras[0])), 0});
+                pixels.insert(pixels.end(), {azul.oitoBits(p), verde.oitoBits(p), vermelho.oitoBits(p), 0});
             }
         }
     }
@@ -204,9 +203,11 @@ Bytes cabecalhoDoLeitor(Bytes bmp)
 {
     const FormatoBmp f = formatoDe(bmp);
     const bool cabecalhoLido = f.info == BMP_INFO_WINDOWS || f.info == BMP_INFO_OS2;
-    const std::size_t antesDosPixels =
-        f.comPaleta() ? f.inicioDaPaleta + static_cast<std::size_t>(f.cores) * f.bytesPorCor : f.inicioDaPaleta;
-    const bool vaoLido = f.inicioDosPixels == antesDosPixels || (!f.comPaleta() && f.compressao != BMP_CAMPOS_DE_BITS);
+    // As the check has it: no more entries before a palette picture's pixels than its palette, nothing between
+    // bit-field masks and the pixels, anything before true-colour pixels (the reader skips it).
+    const auto entradas = static_cast<long long>((f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor);
+    const bool vaoLido = f.comPaleta() ? entradas <= f.cores
+                                       : f.compressao != BMP_CAMPOS_DE_BITS || f.inicioDosPixels == f.inicioDaPaleta;
     if ((cabecalhoLido && vaoLido) || f.mascaras[3] != 0) {
         return bmp;
     }
