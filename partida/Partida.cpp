@@ -79,10 +79,11 @@ bool dentroDaTela(const Caixa &caixa, const Imagem &quadro)
 
 }  // namespace
 
-std::pair<int, int> Partida::posicao(const Imagem &quadro)
+std::optional<std::pair<int, int>> Partida::posicaoExata(const Imagem &quadro)
 {
-    // A colour of the picture whose every pixel is on the screen gives the position exactly, even when another
-    // part of the picture is cut off by an edge; the lit area as a whole is the fallback.
+    // A colour of the picture whose every pixel is on the screen, in a box of its size in the picture, gives the
+    // position exactly, even when another part of the picture is cut off by an edge or the capture caught two
+    // frames at once.
     static const std::map<int, Caixa> naImagem = caixasPorCor(imagemDoJogo());
     const std::map<int, Caixa> noQuadro = caixasPorCor(quadro);
     for (const auto &[cor, caixa] : naImagem) {
@@ -90,8 +91,17 @@ std::pair<int, int> Partida::posicao(const Imagem &quadro)
         if (vista != noQuadro.end() && dentroDaTela(vista->second, quadro) &&
             vista->second.direita - vista->second.esquerda == caixa.direita - caixa.esquerda &&
             vista->second.baixo - vista->second.topo == caixa.baixo - caixa.topo) {
-            return {vista->second.esquerda - caixa.esquerda, vista->second.topo - caixa.topo};
+            return std::pair{vista->second.esquerda - caixa.esquerda, vista->second.topo - caixa.topo};
         }
+    }
+    return std::nullopt;
+}
+
+std::pair<int, int> Partida::posicao(const Imagem &quadro)
+{
+    // The lit area as a whole is the fallback, for a picture mostly off the screen.
+    if (const auto exata = posicaoExata(quadro)) {
+        return *exata;
     }
     static const Caixa desenho = semMascara(imagemDoJogo()).acesa();
     const Caixa vista = quadro.acesa();

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,8 @@ public:
 
     // The picture's top-left corner on a frame, found from its lit pixels even when partly off the screen.
     static std::pair<int, int> posicao(const Imagem &quadro);
+    // The same, only where a part of the picture is seen whole, so that it cannot be misread.
+    static std::optional<std::pair<int, int>> posicaoExata(const Imagem &quadro);
     // Holds the keys until `quadro` satisfies the condition, then releases them and waits for the picture to stop.
     Imagem segurarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
     // Taps the keys, a millisecond at a time, until `quadro` satisfies the condition: slower than holding them,

@@ -1,13 +1,16 @@
 // Hands the picture's checked bytes to the library's BMP reader, from memory, so that what was checked is exactly
-// what is decoded.
+// what is decoded: rewritten first into the reader's own form where the file is valid but the reader would
+// decode it wrongly, and checked again in that form.
 #include "cargaBmp.h"
 
 #include <allegro.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "leitura.h"
+#include "reescritaBmp.h"
 #include "verificacaoBmp.h"
 
 namespace {
@@ -85,25 +88,49 @@ int semErro(void * /*userdata*/)
 const PACKFILE_VTABLE MEMORIA = {fechar,      lerByte, devolverByte, lerBytes, semEscrita,
                                  semEscritas, avancar, noFim,        semErro};
 
-}  // namespace
-BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema)
+// Decodes bytes already in the reader's form. A palette picture is decoded through a zeroed palette of ours,
+// which the reader fills with the file's colours, so that a pixel whose index lies past them is black rather than
+// whatever the reader's own, never filled, palette holds. A true-colour picture gets none, so that at 8 bits the
+// reader maps its colours to the screen's palette.
+BITMAP *decodificar(const std::vector<unsigned char> &dados, std::string &problema)
 {
-    problema = problemaNoBmp(dados.data(), dados.size());
-    if (!problema.empty()) {
-        return nullptr;
-    }
+    FormatoBmp formato;
+    lerFormatoBmp(dados.data(), dados.size(), formato);
     Memoria memoria{&dados, 0};
     PACKFILE *arquivo = pack_fopen_vtable(&MEMORIA, &memoria);
     if (arquivo == nullptr) {
         problema = "there is no memory to read it";
         return nullptr;
     }
-    BITMAP *imagem = load_bmp_pf(arquivo, nullptr);
+    std::array<RGB, PAL_SIZE> paleta{};
+    BITMAP *imagem = load_bmp_pf(arquivo, formato.comPaleta() ? paleta.data() : nullptr);
     pack_fclose(arquivo);
     if (imagem == nullptr) {
         problema = "the BMP reader could not decode it";
     }
     return imagem;
+}
+
+}  // namespace
+
+BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema)
+{
+    problema = problemaNoBmp(dados.data(), dados.size());
+    if (!problema.empty()) {
+        return nullptr;
+    }
+    if (problemaParaOLeitor(dados.data(), dados.size()).empty()) {
+        return decodificar(dados, problema);
+    }
+    // The rewritten bytes are checked again in the reader's form: a fault of the rewriting is then a refusal,
+    // never a file the reader overruns.
+    const std::vector<unsigned char> reescritos = reescreverBmp(dados);
+    problema = problemaParaOLeitor(reescritos.data(), reescritos.size());
+    if (!problema.empty()) {
+        problema = "it could not be put in the form the BMP reader takes (" + problema + ")";
+        return nullptr;
+    }
+    return decodificar(reescritos, problema);
 }
 
 BITMAP *carregarBmp(const char *arquivo, std::string &problema)

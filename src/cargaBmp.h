@@ -8,8 +8,9 @@
 
 struct BITMAP;
 
-// Checks the bytes, then decodes them at the current colour depth and conversion; null, with `problema` set,
-// when they are refused or the library still makes nothing of them.
+// Checks the bytes, rewrites them into the form the library's reader decodes exactly where they are not in it
+// yet, then decodes them at the current colour depth and conversion; null, with `problema` set, when they are
+// refused or the library still makes nothing of them.
 BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema);
 
 // Reads the file, then as carregarBmpDaMemoria.

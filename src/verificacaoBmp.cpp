@@ -1,23 +1,23 @@
-// The BMP check follows the format as the library's reader takes it: the "BM" mark, a 40-byte (Windows) or 12-byte
-// (OS/2) info header, the bit counts and compressions it decodes, a palette of at most 256 entries before the pixel
-// offset, uncompressed pixels wholly inside the file, and RLE streams whose every run stays inside the picture.
-// Bytes in, verdict out: no file, no library.
+// The BMP check follows the format as Windows and OS/2 define it: the "BM" mark, an info header of one of the
+// format's versions, the bit counts and compressions that go together, bit-field masks that are runs of bits apart
+// from one another, a palette that fits before the pixel offset, uncompressed pixels wholly inside the file, and
+// RLE streams whose every run stays inside the picture. The library's reader takes a narrower form of it; what
+// lies between the two is what the rewriting bridges. Bytes in, verdict out: no file, no library.
 #include "verificacaoBmp.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <initializer_list>
 
 namespace {
 
-constexpr std::size_t CABECALHO_ARQUIVO = 14;
-constexpr std::uint32_t INFO_WINDOWS = 40;
-constexpr std::uint32_t INFO_OS2 = 12;
-constexpr std::uint32_t SEM_COMPRESSAO = 0;
-constexpr std::uint32_t RLE8 = 1;
-constexpr std::uint32_t RLE4 = 2;
-constexpr std::uint32_t CAMPOS_DE_BITS = 3;
-constexpr long long CORES_MAXIMAS = 256;
+constexpr std::uint32_t JPEG = 4;
+constexpr std::uint32_t PNG = 5;
+constexpr std::uint32_t HUFFMAN_1D = 3;  // in OS/2 2.x headers
+constexpr std::uint32_t RLE24 = 4;       // in OS/2 2.x headers
+// What to do with a file that breaks the format, and with an RLE stream that leaves its picture (as ImageMagick's
+// RLE8 does, for widths that are not a multiple of 4).
+constexpr const char *DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
+constexpr const char *FORA = "; save it uncompressed (ImageMagick: -compress none)";
 
 class Leitor {
 public:
@@ -33,126 +33,163 @@ private:
     std::size_t n;
 };
 
-struct Cabecalho {
-    bool os2 = false;
-    std::uint32_t inicioDosPixels = 0;
-    long long largura = 0;
-    long long altura = 0;
-    std::uint32_t bits = 0;
-    std::uint32_t compressao = 0;
-};
-
-std::string lerCabecalho(const Leitor &bmp, Cabecalho &c)
+bool umDe(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
 {
-    if (!bmp.tem(0, CABECALHO_ARQUIVO + 4) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
-        return "it is not a BMP file (no \"BM\" mark and headers)";
-    }
-    c.inicioDosPixels = bmp.u32(10);
-    const std::uint32_t info = bmp.u32(CABECALHO_ARQUIVO);
-    if (info != INFO_WINDOWS && info != INFO_OS2) {
-        return "its info header is " + std::to_string(info) +
-               " bytes long; only 40-byte (Windows) and 12-byte (OS/2) "
-               "headers are read, so save it as a plain BMP (BMP3)";
-    }
-    if (!bmp.tem(CABECALHO_ARQUIVO, info)) {
-        return "its header is cut short";
-    }
-    c.os2 = info == INFO_OS2;
-    const std::size_t p = CABECALHO_ARQUIVO + 4;
-    if (c.os2) {
-        c.largura = bmp.u16(p);
-        c.altura = bmp.u16(p + 2);
-        c.bits = bmp.u16(p + 6);
-        c.compressao = SEM_COMPRESSAO;
+    return std::find(aceitos.begin(), aceitos.end(), valor) != aceitos.end();
+}
+
+void lerMascaras(const Leitor &bmp, FormatoBmp &f)
+{
+    const std::size_t p = BMP_CABECALHO_ARQUIVO + BMP_INFO_WINDOWS;
+    if (f.compressao == BMP_CAMPOS_DE_BITS && !f.os2) {
+        // In a 40-byte header the three masks follow it; from 52 bytes on they are part of it, and alpha from 56.
+        f.mascaras = {bmp.u32(p), bmp.u32(p + 4), bmp.u32(p + 8), f.info >= 56 ? bmp.u32(p + 12) : 0};
+    } else if (f.bits == 16) {
+        f.mascaras = {0x7C00, 0x03E0, 0x001F, 0};
     } else {
-        c.largura = static_cast<std::int32_t>(bmp.u32(p));
-        c.altura = static_cast<std::int32_t>(bmp.u32(p + 4));
-        c.bits = bmp.u16(p + 10);
-        c.compressao = bmp.u32(p + 12);
+        f.mascaras = {0xFF0000, 0x00FF00, 0x0000FF, 0};
     }
-    return "";
 }
 
-std::string verificarTamanho(const Cabecalho &c)
+void contarCores(FormatoBmp &f)
 {
-    if (c.altura < 0) {
-        return "it is stored top-down (negative height), which is not supported";
+    const long long maximo = 1LL << f.bits;
+    const long long declaradas = f.coresDeclaradas == 0 || f.coresDeclaradas > maximo ? maximo : f.coresDeclaradas;
+    const long long cabem = f.inicioDosPixels >= f.inicioDaPaleta
+                                ? static_cast<long long>(f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor
+                                : 0;
+    f.cores = std::min(declaradas, cabem);
+}
+
+std::string verificarTamanho(const FormatoBmp &f)
+{
+    if (f.largura <= 0 || f.altura == 0) {
+        return std::string("its width is not positive or its height is zero") + DANIFICADO;
     }
-    if (c.largura <= 0 || c.altura <= 0) {
-        return "its width or height is not positive";
-    }
-    if (c.largura > LADO_MAXIMO_BMP || c.altura > LADO_MAXIMO_BMP || c.largura * c.altura > PIXELS_MAXIMOS_BMP) {
-        return "it is " + std::to_string(c.largura) + " x " + std::to_string(c.altura) + " pixels, more than the " +
+    if (f.largura > LADO_MAXIMO_BMP || f.altura > LADO_MAXIMO_BMP || f.largura * f.altura > PIXELS_MAXIMOS_BMP) {
+        return "it is " + std::to_string(f.largura) + " x " + std::to_string(f.altura) + " pixels, more than the " +
                std::to_string(LADO_MAXIMO_BMP) + " a side and " + std::to_string(PIXELS_MAXIMOS_BMP) +
-               " in all that are accepted";
+               " in all that are accepted; scale it down";
     }
     return "";
 }
 
-std::string verificarFormato(const Cabecalho &c)
+std::string nomeDaCompressao(const FormatoBmp &f)
 {
-    const auto bits = [&](std::initializer_list<std::uint32_t> aceitos) {
-        return std::find(aceitos.begin(), aceitos.end(), c.bits) != aceitos.end();
-    };
+    switch (f.compressao) {
+    case BMP_SEM_COMPRESSAO:
+        return "none";
+    case BMP_RLE8:
+        return "RLE8";
+    case BMP_RLE4:
+        return "RLE4";
+    case 3:
+        return f.os2 ? "Huffman 1D" : "bit fields";
+    case 4:
+        return f.os2 ? "RLE24" : "JPEG";
+    case PNG:
+        return "PNG";
+    default:
+        return std::to_string(f.compressao);
+    }
+}
+
+// A reason for each kind that is valid BMP but not read, saying what to save instead.
+std::string recusaConhecida(const FormatoBmp &f)
+{
+    const std::string salvar = "; save it as an uncompressed BMP";
+    if (f.bits == 64) {
+        return "it has 64 bits per pixel, which is not read; save it at 32 bits per pixel";
+    }
+    if (!f.os2 && f.compressao == JPEG) {
+        return "it holds a JPEG picture inside a BMP, which is not read" + salvar;
+    }
+    if (!f.os2 && f.compressao == PNG) {
+        return "it holds a PNG picture inside a BMP, which is not read" + salvar;
+    }
+    if (f.os2 && f.info != BMP_INFO_OS2 && f.compressao == HUFFMAN_1D) {
+        return "it is compressed with OS/2's Huffman 1D coding, which is not read" + salvar;
+    }
+    if (f.os2 && f.info != BMP_INFO_OS2 && f.compressao == RLE24) {
+        return "it is compressed with OS/2's RLE24, which is not read" + salvar;
+    }
+    return "";
+}
+
+std::string verificarFormato(const FormatoBmp &f)
+{
+    std::string problema = recusaConhecida(f);
+    if (!problema.empty()) {
+        return problema;
+    }
     bool aceito = false;
-    if (c.os2) {
-        aceito = bits({1, 4, 8, 24});
-    } else if (c.compressao == SEM_COMPRESSAO) {
-        aceito = bits({1, 4, 8, 16, 24, 32});
-    } else if (c.compressao == RLE8) {
-        aceito = c.bits == 8;
-    } else if (c.compressao == RLE4) {
-        aceito = c.bits == 4;
-    } else if (c.compressao == CAMPOS_DE_BITS) {
-        aceito = bits({16, 32});
+    if (f.compressao == BMP_SEM_COMPRESSAO) {
+        aceito = f.os2 ? umDe(f.bits, {1, 4, 8, 24}) : umDe(f.bits, {1, 2, 4, 8, 16, 24, 32});
+    } else if (f.compressao == BMP_RLE8) {
+        aceito = f.bits == 8;
+    } else if (f.compressao == BMP_RLE4) {
+        aceito = f.bits == 4;
+    } else if (f.compressao == BMP_CAMPOS_DE_BITS) {
+        aceito = !f.os2 && umDe(f.bits, {16, 32});
     }
     if (!aceito) {
-        return std::to_string(c.bits) + " bits per pixel with compression " + std::to_string(c.compressao) +
-               " is not a kind of BMP that is read";
+        return std::to_string(f.bits) + " bits per pixel with compression " + nomeDaCompressao(f) +
+               " is not a kind of BMP that is read; save it as an uncompressed BMP";
+    }
+    if (f.rle() && f.deCimaParaBaixo) {
+        return "it is compressed (" + nomeDaCompressao(f) +
+               ") and stored top-down, which the format does not allow; save it uncompressed";
     }
     return "";
 }
 
-std::string verificarCamposDeBits(const Leitor &bmp, const Cabecalho &c)
+bool umaSoCorrida(std::uint32_t mascara)
 {
-    const std::size_t p = CABECALHO_ARQUIVO + INFO_WINDOWS;
-    if (!bmp.tem(p, 12)) {
-        return "its bit field masks are cut short";
+    if (mascara == 0) {
+        return true;
     }
-    const std::uint32_t vermelho = bmp.u32(p);
-    const std::uint32_t verde = bmp.u32(p + 4);
-    const std::uint32_t azul = bmp.u32(p + 8);
-    const bool rgb565 = vermelho == 0xF800 && verde == 0x07E0 && azul == 0x001F;
-    const bool rgb555 = vermelho == 0x7C00 && verde == 0x03E0 && azul == 0x001F;
-    const bool rgb888 = vermelho == 0xFF0000 && verde == 0x00FF00 && azul == 0x0000FF;
-    if (c.bits == 16 ? !(rgb565 || rgb555) : !rgb888) {
-        return "its bit fields are not 5-6-5 or 5-5-5 (16 bits) or 8-8-8 (32 bits)";
+    while ((mascara & 1U) == 0) {
+        mascara >>= 1U;
+    }
+    return (mascara & (mascara + 1)) == 0;
+}
+
+std::string verificarMascaras(const FormatoBmp &f)
+{
+    std::uint32_t usados = 0;
+    const std::uint32_t pixel = f.bits == 32 ? 0xFFFFFFFFU : (1U << f.bits) - 1;
+    for (const std::uint32_t mascara : f.mascaras) {
+        if (!umaSoCorrida(mascara) || (mascara & usados) != 0 || (mascara & ~pixel) != 0) {
+            return "its bit field masks are not each one run of bits inside the " + std::to_string(f.bits) +
+                   "-bit pixel, apart from the others" + DANIFICADO;
+        }
+        usados |= mascara;
+    }
+    if ((f.mascaras[0] | f.mascaras[1] | f.mascaras[2]) == 0) {
+        return std::string("its bit field masks hold no colour") + DANIFICADO;
     }
     return "";
 }
 
-std::string verificarPaleta(const Leitor &bmp, const Cabecalho &c)
+std::string verificarPaleta(const Leitor &bmp, const FormatoBmp &f)
 {
-    // The reader takes every byte between the headers and the pixels for palette entries.
-    const long long fimDaInfo = static_cast<long long>(CABECALHO_ARQUIVO) + (c.os2 ? INFO_OS2 : INFO_WINDOWS);
-    const long long fimDosCabecalhos = fimDaInfo + (c.compressao == CAMPOS_DE_BITS ? 12 : 0);
-    const long long inicio = c.inicioDosPixels;
-    if (inicio < fimDosCabecalhos || inicio > static_cast<long long>(bmp.tamanho())) {
-        return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file";
+    const long long inicio = f.inicioDosPixels;
+    if (inicio < static_cast<long long>(f.inicioDaPaleta) || inicio > static_cast<long long>(bmp.tamanho())) {
+        return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file" + DANIFICADO;
     }
-    const long long entradas = (inicio - fimDaInfo) / (c.os2 ? 3 : 4);
-    if (entradas > CORES_MAXIMAS + (c.compressao == CAMPOS_DE_BITS ? 3 : 0)) {
-        return "its palette would have " + std::to_string(entradas) + " entries, more than " +
-               std::to_string(CORES_MAXIMAS);
+    const long long maximo = 1LL << f.bits;
+    if (f.comPaleta() && f.coresDeclaradas != 0 && std::min(f.coresDeclaradas, maximo) > f.cores) {
+        return "its palette of " + std::to_string(std::min(f.coresDeclaradas, maximo)) +
+               " colours does not fit before its pixels" + DANIFICADO;
     }
     return "";
 }
 
-std::string verificarPixels(const Leitor &bmp, const Cabecalho &c)
+std::string verificarPixels(const Leitor &bmp, const FormatoBmp &f)
 {
-    const long long linha = (c.largura * c.bits + 31) / 32 * 4;
-    if (static_cast<long long>(c.inicioDosPixels) + linha * c.altura > static_cast<long long>(bmp.tamanho())) {
-        return "its pixels are cut short";
+    if (static_cast<long long>(f.inicioDosPixels) + f.bytesPorLinha() * f.altura >
+        static_cast<long long>(bmp.tamanho())) {
+        return std::string("its pixels are cut short") + DANIFICADO;
     }
     return "";
 }
@@ -161,8 +198,7 @@ std::string verificarPixels(const Leitor &bmp, const Cabecalho &c)
 // the stream must end, with its end-of-picture mark, before the file does.
 class PercursoRle {
 public:
-    PercursoRle(const Leitor &leitor, const Cabecalho &cabecalho)
-        : bmp(leitor), c(cabecalho), p(cabecalho.inicioDosPixels)
+    PercursoRle(const Leitor &leitor, const FormatoBmp &formato) : bmp(leitor), f(formato), p(formato.inicioDosPixels)
     {
     }
 
@@ -186,7 +222,8 @@ public:
     }
 
 private:
-    static constexpr const char *CORTADO = "its compressed pixels are cut short";
+    static constexpr const char *CORTADO = "its compressed pixels are cut short; the file is damaged: save it "
+                                           "again as an uncompressed BMP";
 
     // Pixels written from the current position on, after `bytes` bytes of the stream that carry them.
     std::string pintar(long long pixels, std::size_t bytes)
@@ -194,8 +231,8 @@ private:
         if (!bmp.tem(p, bytes)) {
             return CORTADO;
         }
-        if (y >= c.altura || x + pixels > c.largura) {
-            return "a run of its compressed pixels goes outside the picture";
+        if (y >= f.altura || x + pixels > f.largura) {
+            return std::string("a run of its compressed pixels goes outside the picture") + FORA;
         }
         x += pixels;
         p += bytes;
@@ -206,7 +243,7 @@ private:
     {
         if (codigo == 0) {
             x = 0;
-            return ++y > c.altura ? "its compressed pixels go past the last row" : "";
+            return ++y > f.altura ? std::string("its compressed pixels go past the last row") + FORA : "";
         }
         if (codigo == 2) {
             if (!bmp.tem(p, 2)) {
@@ -215,42 +252,136 @@ private:
             x += bmp.u8(p);
             y += bmp.u8(p + 1);
             p += 2;
-            return x > c.largura || y > c.altura ? "a move in its compressed pixels goes outside the picture" : "";
+            return x > f.largura || y > f.altura
+                       ? std::string("a move in its compressed pixels goes outside the picture") + FORA
+                       : "";
         }
         // A literal: that many pixels follow, one byte each (RLE8) or one nibble (RLE4), padded to 16 bits.
-        const std::size_t bytes = c.compressao == RLE4 ? (codigo + 1) / 2 : codigo;
+        const std::size_t bytes = f.compressao == BMP_RLE4 ? (codigo + 1) / 2 : codigo;
         return pintar(codigo, bytes + (bytes & 1U));
     }
 
     const Leitor &bmp;
-    const Cabecalho &c;
+    const FormatoBmp &f;
     std::size_t p;
     long long x = 0;
     long long y = 0;
 };
 
+std::string verificar(const Leitor &bmp, const FormatoBmp &f)
+{
+    std::string problema = verificarTamanho(f);
+    if (problema.empty()) {
+        problema = verificarFormato(f);
+    }
+    if (problema.empty() && !f.comPaleta()) {
+        problema = verificarMascaras(f);
+    }
+    if (problema.empty()) {
+        problema = verificarPaleta(bmp, f);
+    }
+    if (problema.empty()) {
+        problema = f.rle() ? PercursoRle(bmp, f).percorrer() : verificarPixels(bmp, f);
+    }
+    return problema;
+}
+
+// The reader takes 40- and 12-byte headers only, rows bottom-up only (it reads the height as a positive 32-bit
+// count on 64-bit systems), no 2-bit pixels, three mask sets, the pixels of bit-field pictures straight after the
+// masks (it ignores the pixel offset there), and every entry before a palette picture's pixels as palette.
+std::string verificarFormaDoLeitor(const FormatoBmp &f)
+{
+    if (f.info != BMP_INFO_WINDOWS && f.info != BMP_INFO_OS2) {
+        return "its info header is " + std::to_string(f.info) +
+               " bytes long; the reader takes only 40-byte (Windows) and 12-byte (OS/2) headers";
+    }
+    if (f.deCimaParaBaixo) {
+        return "it is stored top-down (negative height), which the reader does not take";
+    }
+    if (f.bits == 2) {
+        return "it has 2 bits per pixel, which the reader does not take";
+    }
+    if (f.compressao == BMP_CAMPOS_DE_BITS && !f.mascarasDoLeitor()) {
+        return "its bit fields are not 5-6-5 or 5-5-5 (16 bits) or 8-8-8 (32 bits)";
+    }
+    if (f.compressao == BMP_CAMPOS_DE_BITS && f.inicioDosPixels != f.inicioDaPaleta) {
+        return "bytes lie between its bit field masks and its pixels, which the reader does not skip";
+    }
+    const auto entradas = static_cast<long long>((f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor);
+    if (f.comPaleta() && entradas > f.cores) {
+        return "more bytes lie before its pixels than its palette of " + std::to_string(f.cores) +
+               " colours, and the reader would take them for colours";
+    }
+    return "";
+}
+
 }  // namespace
+
+bool FormatoBmp::mascarasDoLeitor() const
+{
+    const auto &m = mascaras;
+    const bool rgb565 = m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F;
+    const bool rgb555 = m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F;
+    const bool rgb888 = m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF;
+    return m[3] == 0 && (bits == 16 ? rgb565 || rgb555 : rgb888);
+}
+
+std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
+{
+    const Leitor bmp(dados, tamanho);
+    const std::size_t p = BMP_CABECALHO_ARQUIVO + 4;
+    if (!bmp.tem(0, p) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
+        return "it is not a BMP file (no \"BM\" mark and headers); save it as an uncompressed BMP";
+    }
+    f.inicioDosPixels = bmp.u32(10);
+    f.info = bmp.u32(BMP_CABECALHO_ARQUIVO);
+    if (!umDe(f.info, {12, 16, 40, 52, 56, 64, 108, 124})) {
+        return "its info header is " + std::to_string(f.info) +
+               " bytes long, which is no version of the format (12, 16, 40, 52, 56, 64, 108 or 124 bytes)" + DANIFICADO;
+    }
+    const bool comMascarasDepois =
+        f.info == BMP_INFO_WINDOWS && bmp.tem(p + 12, 4) && bmp.u32(p + 12) == BMP_CAMPOS_DE_BITS;
+    if (!bmp.tem(BMP_CABECALHO_ARQUIVO, f.info + (comMascarasDepois ? 12 : 0))) {
+        return (comMascarasDepois ? "its bit field masks are cut short" : "its header is cut short") +
+               std::string(DANIFICADO);
+    }
+    f.os2 = umDe(f.info, {12, 16, 64});
+    if (f.info == BMP_INFO_OS2) {
+        f.largura = bmp.u16(p);
+        f.altura = bmp.u16(p + 2);
+        f.bits = bmp.u16(p + 6);
+        f.bytesPorCor = 3;
+    } else {
+        f.largura = static_cast<std::int32_t>(bmp.u32(p));
+        f.altura = static_cast<std::int32_t>(bmp.u32(p + 4));
+        f.bits = bmp.u16(p + 10);
+        f.compressao = f.info >= 20 ? bmp.u32(p + 12) : BMP_SEM_COMPRESSAO;
+        f.coresDeclaradas = f.info >= 36 ? bmp.u32(p + 28) : 0;
+    }
+    f.deCimaParaBaixo = f.altura < 0;
+    f.altura = f.deCimaParaBaixo ? -f.altura : f.altura;
+    f.inicioDaPaleta = BMP_CABECALHO_ARQUIVO + f.info + (comMascarasDepois ? 12 : 0);
+    if (f.comPaleta()) {
+        contarCores(f);
+    } else {
+        lerMascaras(bmp, f);
+    }
+    return "";
+}
 
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
 {
-    const Leitor bmp(dados, tamanho);
-    Cabecalho c;
-    std::string problema = lerCabecalho(bmp, c);
+    FormatoBmp f;
+    const std::string problema = lerFormatoBmp(dados, tamanho, f);
+    return problema.empty() ? verificar(Leitor(dados, tamanho), f) : problema;
+}
+
+std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho)
+{
+    FormatoBmp f;
+    std::string problema = lerFormatoBmp(dados, tamanho, f);
     if (problema.empty()) {
-        problema = verificarTamanho(c);
+        problema = verificar(Leitor(dados, tamanho), f);
     }
-    if (problema.empty()) {
-        problema = verificarFormato(c);
-    }
-    if (problema.empty() && c.compressao == CAMPOS_DE_BITS) {
-        problema = verificarCamposDeBits(bmp, c);
-    }
-    if (problema.empty()) {
-        problema = verificarPaleta(bmp, c);
-    }
-    if (problema.empty()) {
-        problema =
-            c.compressao == RLE8 || c.compressao == RLE4 ? PercursoRle(bmp, c).percorrer() : verificarPixels(bmp, c);
-    }
-    return problema;
+    return problema.empty() ? verificarFormaDoLeitor(f) : problema;
 }

@@ -3,6 +3,7 @@
 #ifndef CORPUS_BMP_H
 #define CORPUS_BMP_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,31 +18,67 @@ struct ArquivoBmp {
     std::function<Bytes()> gerar;
 };
 
+// What one pixel must show: its colour with 8 bits a channel, or the mask colour when it is transparent.
+struct CorBmp {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool transparente = false;
+};
+
 // The parts of a BMP file; serializar() lays them out, with the offsets and sizes that follow from them unless
 // one is forced.
 struct Bmp {
     bool os2 = false;
+    // The info header written in full: 0 for the usual one (40 bytes, 12 with os2), 16 or 64 with os2 (OS/2 2.x),
+    // or 52, 56, 108 and 124 (with the masks inside it).
+    std::uint32_t info = 0;
     std::int32_t largura = 0;
     std::int32_t altura = 0;
     std::uint16_t bits = 8;
     std::uint32_t compressao = 0;
-    std::vector<std::uint32_t> paleta;    // 0x00RRGGBB
-    std::vector<std::uint32_t> mascaras;  // red, green, blue, for bit fields
-    Bytes pixels;                         // as stored: rows bottom-up, padded, or an RLE stream
+    std::vector<std::uint32_t> paleta;           // 0x00RRGGBB
+    std::vector<std::uint32_t> mascaras;         // red, green, blue, for bit fields
+    std::uint32_t alfa = 0;                      // the alpha mask, in headers of 56 bytes or more
+    Bytes pixels;                                // as stored: rows bottom-up, padded, or an RLE stream
+    bool deCimaParaBaixo = false;                // written with the rows reversed and a negative height
+    std::uint32_t intervalo = 0;                 // bytes of filler between the palette or masks and the pixels
+    std::optional<std::uint32_t> coresForcadas;  // the palette's size as the header states it
     std::optional<std::uint32_t> inicioForcado;
     std::optional<std::uint32_t> infoForcada;
+    // The picture the file must show, top row first, and how far each channel may be from it: 0 for 8 bits a
+    // channel, 1 for fewer (rounding to 8 bits), 2 for 16-bit BI_RGB (its 5-bit green passes through 6 bits in
+    // the library), 3 for palettes (the library keeps 6 bits of their colours).
+    std::vector<CorBmp> figura;
+    int precisao = 0;
 };
 
 Bytes serializar(const Bmp &bmp);
 
-// Uncompressed, at 1, 4, 8, 16 (5-5-5), 24 or 32 bits; os2 for the 12-byte header.
+// Uncompressed, at 1, 2, 4, 8, 16 (5-5-5), 24 or 32 bits; os2 for the 12-byte header.
 Bmp semCompressao(int bits, int largura, int altura, bool os2 = false);
 // 16 bits with 5-6-5 or 5-5-5 masks, or 32 bits with 8-8-8.
 Bmp camposDeBits(int bits, int largura, int altura, bool rgb565 = true);
+// 16 or 32 bits with any masks (red, green, blue, alpha), the channels of each pixel spread over their ranges; the
+// alpha goes through 0, a third, two thirds and all of its range, or stays 0 everywhere with alfaZerado. The
+// alpha mask is written only in headers of 56 bytes or more, so give `info` one.
+Bmp comMascaras(int bits, int largura, int altura, std::array<std::uint32_t, 4> mascaras, bool alfaZerado = false);
 // RLE8 or RLE4 with runs, literals, a move and the end marks, as a real encoder writes them.
 Bmp rle(int bits, int largura, int altura);
 
-// Every valid kind, small and large.
+// A valid picture with the file it is written as.
+struct FiguraBmp {
+    std::string nome;
+    std::function<Bmp()> fazer;
+};
+
+// Small pictures of every valid kind that the library's reader decodes exactly as they stand.
+std::vector<FiguraBmp> figurasDoLeitor();
+// Small pictures of every valid kind that must be rewritten first: other headers, top-down rows, other masks and
+// alpha, 2 bits, gaps and oversized palettes.
+std::vector<FiguraBmp> figurasReescritas();
+
+// Every valid kind, small and large, as files.
 std::vector<ArquivoBmp> bmpsValidos();
 // One file or more for each class of bad file, and truncations at every header field.
 std::vector<ArquivoBmp> bmpsRuins();

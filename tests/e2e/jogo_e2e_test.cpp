@@ -144,14 +144,12 @@ TEST_P(SetasTest, HeldArrowsMoveThePictureTheirWay)
     const int y0 = inicio.second;
     ASSERT_EQ(x0, 350);
     ASSERT_EQ(y0, 250);
-    // At thousands of frames a second a move is judged by its direction, not its length. Opposite keys are held
-    // for the whole move; the others are tapped, so that the picture stops near where it was seen to arrive.
-    const auto chegou = [&](const Imagem &visto) {
+    // At thousands of frames a second a move is judged by its direction, not its length. The keys are tapped, so
+    // that the picture stops near where it was seen to arrive.
+    const Imagem quadro = partida->tocarAte(caso.teclas, [&](const Imagem &visto) {
         const auto [x, y] = Partida::posicao(visto);
         return (caso.sentidoX == 0 || std::abs(x - x0) >= 20) && (caso.sentidoY == 0 || std::abs(y - y0) >= 20);
-    };
-    const bool opostas = caso.teclas.size() > 2;
-    const Imagem quadro = opostas ? partida->segurarAte(caso.teclas, chegou) : partida->tocarAte(caso.teclas, chegou);
+    });
     const auto [x, y] = Partida::posicao(quadro);
     EXPECT_EQ(sentido(x - x0, y - y0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
     EXPECT_EQ(sentido(y - y0, x - x0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
@@ -165,8 +163,49 @@ INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
                                            CasoDeSetas{"direita", {XK_Right}, 1, 0},
                                            CasoDeSetas{"cima", {XK_Up}, 0, -1}, CasoDeSetas{"baixo", {XK_Down}, 0, 1},
                                            CasoDeSetas{"cima_e_direita", {XK_Up, XK_Right}, 1, -1},
-                                           CasoDeSetas{"baixo_e_esquerda", {XK_Down, XK_Left}, -1, 1},
-                                           CasoDeSetas{"esquerda_direita_e_baixo", {XK_Left, XK_Right, XK_Down}, 0, 1},
+                                           CasoDeSetas{"baixo_e_esquerda", {XK_Down, XK_Left}, -1, 1}),
+                         [](const ::testing::TestParamInfo<CasoDeSetas> &caso) {
+                             return std::string(caso.param.nome);
+                         });
+
+class OpostasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {};
+
+// Keys pressed together still reach the game one event after another, and the frames between those events move
+// the picture by the keys held so far, as far as the machine's load makes them last. While all are held, though,
+// opposite keys cancel exactly: the move is judged between two frames seen during the hold.
+TEST_P(OpostasTest, CancelExactlyWhileHeldAndThePerpendicularKeyMoves)
+{
+    const CasoDeSetas &caso = GetParam();
+    ClienteX &cliente = partida->cliente();
+    const std::pair<int, int> inicio = Partida::posicao(quadroAtual());
+    // Only frames where the position reads exactly: a capture may catch two frames at once.
+    std::pair<int, int> visto;
+    const auto afastouDe = [&](std::pair<int, int> origem, int distancia) {
+        return [&caso, &visto, origem, distancia](const Imagem &quadro) {
+            const auto exata = Partida::posicaoExata(quadro);
+            if (!exata) {
+                return false;
+            }
+            visto = *exata;
+            return std::abs(visto.first - origem.first) * std::abs(caso.sentidoX) +
+                       std::abs(visto.second - origem.second) * std::abs(caso.sentidoY) >=
+                   distancia;
+        };
+    };
+    cliente.teclas(caso.teclas, true);
+    cliente.esperarQuadro(partida->janela(), afastouDe(inicio, 20), 20s);
+    const std::pair<int, int> antes = visto;
+    cliente.esperarQuadro(partida->janela(), afastouDe(antes, 1), 20s);
+    const std::pair<int, int> depois = visto;
+    cliente.teclas(caso.teclas, false);
+    const int dx = depois.first - antes.first;
+    const int dy = depois.second - antes.second;
+    EXPECT_EQ((dx > 0) - (dx < 0), caso.sentidoX) << "moved by (" << dx << ", " << dy << ") while held";
+    EXPECT_EQ((dy > 0) - (dy < 0), caso.sentidoY) << "moved by (" << dx << ", " << dy << ") while held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Teclas, OpostasTest,
+                         ::testing::Values(CasoDeSetas{"esquerda_direita_e_baixo", {XK_Left, XK_Right, XK_Down}, 0, 1},
                                            CasoDeSetas{"cima_baixo_e_direita", {XK_Up, XK_Down, XK_Right}, 1, 0}),
                          [](const ::testing::TestParamInfo<CasoDeSetas> &caso) {
                              return std::string(caso.param.nome);

@@ -1,13 +1,17 @@
-// The real game under valgrind's memcheck in Xvfb: start, move, Esc. A report counts as ours when one of its
-// stack frames lies in the game's own sources; the rest come from Allegro, Xlib and the C library.
+// The real game under valgrind's memcheck in Xvfb: start, move, Esc, with its own picture and with pictures of
+// the kinds that once made the library read memory nobody had set. A report counts as ours when one of its stack
+// frames lies in the game's own sources; the rest come from Allegro, Xlib and the C library.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "CorpusBmp.h"
 #include "Partida.h"
 #include "PastaTemporaria.h"
 
@@ -24,7 +28,7 @@ struct Relato {
 std::vector<Relato> relatos(const std::string &log)
 {
     static const std::regex nossoCodigo(
-        R"(\((main|Principal|Jogo|Personagem|falha|leitura_posix|verificacaoBmp|cargaBmp|inicializacao|icone_x11)\.cpp:\d+\))");
+        R"(\((main|Principal|Jogo|Personagem|falha|leitura_posix|verificacaoBmp|reescritaBmp|cargaBmp|inicializacao|icone_x11)\.cpp:\d+\))");
     std::vector<Relato> lista;
     std::istringstream linhas(log);
     std::string linha;
@@ -49,13 +53,43 @@ bool comeca(const std::string &texto, const std::string &prefixo)
     return texto.rfind(prefixo, 0) == 0;
 }
 
-TEST(ValgrindTest, StartMoveAndEscLeaveNoInvalidAccessAndNoLeakOfOurs)
+// A picture to play with: none for the game's own, or one the game reads from a folder of its own.
+struct Figura {
+    std::string nome;
+    std::function<Bmp()> fazer;
+};
+
+void PrintTo(const Figura &figura, std::ostream *saida)
+{
+    *saida << figura.nome;
+}
+
+// Each run has a folder of its own, for valgrind's log and, when the case has one, the picture the game reads from
+// there: runs side by side share nothing, and nothing is left behind.
+class ValgrindTest : public ::testing::TestWithParam<Figura> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().fazer) {
+            return;
+        }
+        const std::filesystem::path imagens = pasta.caminho() / "Arquivos" / "Imagens";
+        std::filesystem::create_directories(imagens);
+        const Bytes bytes = serializar(GetParam().fazer());
+        std::ofstream(imagens / "Objeto1.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string pastaDoJogo() const { return GetParam().fazer ? pasta.caminho().string() : RAIZ; }
+
+    const PastaTemporaria pasta{"jogo-valgrind"};
+};
+
+TEST_P(ValgrindTest, StartMoveAndEscLeaveNoInvalidAccessAndNoLeakOfOurs)
 {
     const ServidorX servidor(24);
-    // This run's own folder: runs side by side do not share a log, and nothing is left behind.
-    const PastaTemporaria pasta("jogo-valgrind");
     const std::string log = (pasta.caminho() / "valgrind.log").string();
-    Execucao execucao = execucaoDoJogo(servidor);
+    Execucao execucao = execucaoDoJogo(servidor, {}, pastaDoJogo());
     execucao.programa = VALGRIND;
     // Fair scheduling lets the library's input thread run beside the unpaced frame loop.
     execucao.argumentos = {"--fair-sched=yes", "--leak-check=full", "--show-leak-kinds=definite",
@@ -78,10 +112,19 @@ TEST(ValgrindTest, StartMoveAndEscLeaveNoInvalidAccessAndNoLeakOfOurs)
         const bool perdido = relato.texto.find("definitely lost") != std::string::npos &&
                              relato.texto.find("LEAK SUMMARY") == std::string::npos;
         EXPECT_FALSE(acessoInvalido) << relato.texto;
+        // Any use of memory nobody set, in the library too: the picture's decoding once caused hundreds.
+        EXPECT_FALSE(relato.texto.find("uninitialised") != std::string::npos && relato.nosso) << relato.texto;
         EXPECT_FALSE(perdido && relato.nosso) << relato.texto;
         daBiblioteca += (acessoInvalido || perdido) && !relato.nosso ? 1 : 0;
     }
     RecordProperty("reports_from_libraries", daBiblioteca);
 }
+
+// 1-bit and RLE4 pictures go through the library's palette conversion, which read a palette it never filled.
+INSTANTIATE_TEST_SUITE_P(Figuras, ValgrindTest,
+                         ::testing::Values(Figura{"jogo", {}},
+                                           Figura{"rgb1", [] { return semCompressao(1, 100, 100); }},
+                                           Figura{"rle4", [] { return rle(4, 100, 100); }}),
+                         [](const ::testing::TestParamInfo<Figura> &caso) { return caso.param.nome; });
 
 }  // namespace
