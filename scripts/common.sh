@@ -1,18 +1,20 @@
-# Shared set-up of scripts/run, test, bench and lint: installs the Debian packages that are missing,
-# then configures and builds a CMake preset. Sourced, not run.
+# Shared set-up of the scripts: installs the Debian packages that are missing, then configures and builds a CMake
+# preset. Sourced, not run; each script names the packages its own job needs.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 
-# Build, run, tests, end-to-end tests in Xvfb, sanitizers, fuzzing, lint, benchmarks and the Windows icon check.
-PACKAGES="cmake make g++ pkg-config liballegro4-dev x11-utils
-  libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev zlib1g-dev
-  clang clang-format clang-tidy libclang-rt-14-dev valgrind binutils-mingw-w64-x86-64"
+# What building and playing the game needs.
+PACKAGES_GAME="cmake make g++ pkg-config liballegro4-dev"
+# What drives the real game on a private X server: the tour, the end-to-end tests and the benchmarks.
+PACKAGES_X="xvfb xauth libx11-dev libxtst-dev zlib1g-dev"
 
-install_missing() {
+# Installs those of the named packages that are missing: as root directly, else through sudo, else prints the
+# command to run.
+install_packages() {
     missing=""
-    for package in $PACKAGES; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
             missing="$missing $package"
         fi
@@ -30,10 +32,10 @@ install_missing() {
     fi
 }
 
-# Configures a preset the first time, then builds only what changed.
+# Configures a preset the first time, or again when asked to (after new packages), then builds what changed.
 build_preset() {
-    if [ ! -f "$ROOT/build/$1/CMakeCache.txt" ]; then
-        (cd "$ROOT" && cmake --preset "$1")
+    if [ ! -f "$ROOT/build/$1/CMakeCache.txt" ] || [ "${2:-}" = reconfigure ]; then
+        (cd "$ROOT" && cmake --preset "$1" >/dev/null)
     fi
     (cd "$ROOT" && cmake --build --preset "$1")
 }

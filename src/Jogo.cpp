@@ -4,6 +4,7 @@
 #include <allegro.h>
 
 #include <csignal>
+#include <string>
 
 #include "Personagem.h"
 #include "falha.h"
@@ -17,7 +18,8 @@ BITMAP *criarBuffer()
 {
     BITMAP *novo = create_bitmap(Jogo::LARGURA, Jogo::ALTURA);
     if (novo == nullptr) {
-        falhar("Cannot create the 800x600 back buffer: out of memory, or no colour depth is set.");
+        falhar("Cannot create the " + std::to_string(Jogo::LARGURA) + "x" + std::to_string(Jogo::ALTURA) +
+               " back buffer: out of memory, or no colour depth is set.");
     }
     clear_bitmap(novo);
     return novo;

@@ -15,7 +15,7 @@
 #include <random>
 
 #include "CorpusBmp.h"
-#include "leituraSeguraBmp.h"
+#include "cargaBmp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "leituraSeguraBmp.h"
+#include "cargaBmp.h"
 
 namespace {
 

@@ -116,7 +116,7 @@ TEST_F(JogoTest, TheWindowIs800By600AtTheOriginNamedAfterTheProgramWithOurIcon)
 
 TEST_F(JogoTest, TheFirstFrameIsThePictureAtItsStartOnBlack)
 {
-    const Imagem esperado = quadroCom(imagemDoJogo(), 350, 250);
+    const Imagem esperado = quadroDoJogo(350, 250);
     const Imagem quadro = quadroAtual();
     EXPECT_EQ(diferencas(esperado, quadro, 24), 0);
 }
@@ -155,7 +155,7 @@ TEST_P(SetasTest, HeldArrowsMoveThePictureTheirWay)
     EXPECT_EQ(sentido(x - x0, y - y0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
     EXPECT_EQ(sentido(y - y0, x - x0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
     if (x >= 0 && y >= 0 && x + 100 <= 800 && y + 100 <= 600) {
-        EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), x, y), quadro, 24), 0);
+        EXPECT_EQ(diferencas(quadroDoJogo(x, y), quadro, 24), 0);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(JogoTest, OffTheLeftEdgeAndBackThePictureIsWholeAgain)
         {XK_Right}, [](const Imagem &visto) { return !visto.acesa().vazia() && visto.acesa().esquerda >= 100; });
     const auto [x, y] = Partida::posicao(volta);
     EXPECT_EQ(y, 250);
-    EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), x, y), volta, 24), 0);
+    EXPECT_EQ(diferencas(quadroDoJogo(x, y), volta, 24), 0);
 }
 
 TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
@@ -260,7 +260,7 @@ TEST_P(ArgumentosTest, ArgumentsChangeNothingAndEscEndsWithStatusZero)
     Partida partida(servidor, GetParam());
     ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
     const Imagem quadro = partida.cliente().esperarParado(partida.janela());
-    EXPECT_EQ(diferencas(quadroCom(imagemDoJogo(), 350, 250), quadro, 24), 0);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), quadro, 24), 0);
     EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0");
 }
 
@@ -279,7 +279,7 @@ TEST_P(ProfundidadeTest, RunsAtTheDesktopDepthWithMaskPixelsBlack)
     XWindowAttributes atributos;
     XGetWindowAttributes(partida.cliente().display(), partida.janela(), &atributos);
     EXPECT_EQ(atributos.depth, profundidade);
-    const Imagem esperado = quadroCom(imagemDoJogo(), 350, 250);
+    const Imagem esperado = quadroDoJogo(350, 250);
     const Imagem quadro = partida.cliente().esperarQuadro(
         partida.janela(), [&](const Imagem &visto) { return diferencas(esperado, visto, profundidade) == 0; }, 10s);
     EXPECT_EQ(diferencas(esperado, quadro, profundidade), 0);

@@ -1,6 +1,7 @@
 // The picture's safe reading: every valid kind loads exactly as the library alone loads it, and every bad file is
 // refused, through the same path the game loads its picture by, before the library's reader sees it.
-#include "leituraSeguraBmp.h"
+#include "cargaBmp.h"
+#include "verificacaoBmp.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -72,11 +72,11 @@ std::optional<Window> ClienteX::esperarJanela(const std::string &nome, std::chro
     return std::nullopt;
 }
 
-Imagem ClienteX::capturar(Window janela, int largura, int altura)
+Imagem ClienteX::capturar(Window janela)
 {
     XWindowAttributes atributos;
     XGetWindowAttributes(conexao, janela, &atributos);
-    return decodificar(janela, atributos.visual, atributos.colormap, largura, altura);
+    return decodificar(janela, atributos.visual, atributos.colormap, atributos.width, atributos.height);
 }
 
 Imagem ClienteX::capturarPixmap(Pixmap pixmap, int largura, int altura)

@@ -1,17 +1,12 @@
 // The BMP check follows the format as the library's reader takes it: the "BM" mark, a 40-byte (Windows) or 12-byte
 // (OS/2) info header, the bit counts and compressions it decodes, a palette of at most 256 entries before the pixel
 // offset, uncompressed pixels wholly inside the file, and RLE streams whose every run stays inside the picture.
-#include "leituraSeguraBmp.h"
-
-#include <allegro.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Bytes in, verdict out: no file, no library.
+#include "verificacaoBmp.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -87,8 +82,9 @@ std::string verificarTamanho(const Cabecalho &c)
         return "its width or height is not positive";
     }
     if (c.largura > LADO_MAXIMO_BMP || c.altura > LADO_MAXIMO_BMP || c.largura * c.altura > PIXELS_MAXIMOS_BMP) {
-        return "it is " + std::to_string(c.largura) + " x " + std::to_string(c.altura) +
-               " pixels, more than the 16384 a side and 2^25 in all that are accepted";
+        return "it is " + std::to_string(c.largura) + " x " + std::to_string(c.altura) + " pixels, more than the " +
+               std::to_string(LADO_MAXIMO_BMP) + " a side and " + std::to_string(PIXELS_MAXIMOS_BMP) +
+               " in all that are accepted";
     }
     return "";
 }
@@ -146,7 +142,8 @@ std::string verificarPaleta(const Leitor &bmp, const Cabecalho &c)
     }
     const long long entradas = (inicio - fimDaInfo) / (c.os2 ? 3 : 4);
     if (entradas > CORES_MAXIMAS + (c.compressao == CAMPOS_DE_BITS ? 3 : 0)) {
-        return "its palette would have " + std::to_string(entradas) + " entries, more than 256";
+        return "its palette would have " + std::to_string(entradas) + " entries, more than " +
+               std::to_string(CORES_MAXIMAS);
     }
     return "";
 }
@@ -232,112 +229,6 @@ private:
     long long y = 0;
 };
 
-// The packfile the library's BMP reader reads from: the bytes already in memory.
-struct Memoria {
-    const std::vector<unsigned char> *dados;
-    std::size_t posicao;
-};
-
-int fechar(void * /*userdata*/)
-{
-    return 0;
-}
-
-int lerByte(void *userdata)
-{
-    auto *m = static_cast<Memoria *>(userdata);
-    return m->posicao < m->dados->size() ? (*m->dados)[m->posicao++] : EOF;
-}
-
-int devolverByte(int c, void *userdata)
-{
-    auto *m = static_cast<Memoria *>(userdata);
-    if (m->posicao == 0) {
-        return EOF;
-    }
-    --m->posicao;
-    return c;
-}
-
-long lerBytes(void *destino, long quantos, void *userdata)
-{
-    auto *m = static_cast<Memoria *>(userdata);
-    const std::size_t restantes = m->dados->size() - m->posicao;
-    const std::size_t lidos = quantos < 0 ? 0 : std::min(static_cast<std::size_t>(quantos), restantes);
-    std::memcpy(destino, m->dados->data() + m->posicao, lidos);
-    m->posicao += lidos;
-    return static_cast<long>(lidos);
-}
-
-int semEscrita(int /*c*/, void * /*userdata*/)
-{
-    return EOF;
-}
-
-long semEscritas(const void * /*origem*/, long /*quantos*/, void * /*userdata*/)
-{
-    return 0;
-}
-
-int avancar(void *userdata, int quantos)
-{
-    auto *m = static_cast<Memoria *>(userdata);
-    const std::size_t restantes = m->dados->size() - m->posicao;
-    if (quantos < 0 || static_cast<std::size_t>(quantos) > restantes) {
-        m->posicao = m->dados->size();
-        return -1;
-    }
-    m->posicao += static_cast<std::size_t>(quantos);
-    return 0;
-}
-
-int noFim(void *userdata)
-{
-    const auto *m = static_cast<Memoria *>(userdata);
-    return m->posicao >= m->dados->size() ? 1 : 0;
-}
-
-int semErro(void * /*userdata*/)
-{
-    return 0;
-}
-
-const PACKFILE_VTABLE MEMORIA = {fechar,      lerByte, devolverByte, lerBytes, semEscrita,
-                                 semEscritas, avancar, noFim,        semErro};
-
-bool lerArquivo(const char *arquivo, std::vector<unsigned char> &dados, std::string &problema)
-{
-    // Non-blocking, so that a FIFO at the path cannot stall the open; only a regular file is then read.
-    const int fd = open(arquivo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        problema = std::strerror(errno);
-        return false;
-    }
-    struct stat estado {};
-    bool lido = false;
-    if (fstat(fd, &estado) != 0) {
-        problema = std::strerror(errno);
-    } else if (!S_ISREG(estado.st_mode)) {
-        problema = "it is not a regular file";
-    } else if (estado.st_size > BYTES_MAXIMOS_BMP) {
-        problema = "it is larger than 256 MiB";
-    } else {
-        dados.resize(static_cast<std::size_t>(estado.st_size));
-        std::size_t total = 0;
-        ssize_t parte = 1;
-        while (total < dados.size() && (parte = read(fd, dados.data() + total, dados.size() - total)) > 0) {
-            total += static_cast<std::size_t>(parte);
-        }
-        dados.resize(total);
-        lido = parte >= 0;
-        if (!lido) {
-            problema = std::strerror(errno);
-        }
-    }
-    close(fd);
-    return lido;
-}
-
 }  // namespace
 
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
@@ -362,33 +253,4 @@ std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
             c.compressao == RLE8 || c.compressao == RLE4 ? PercursoRle(bmp, c).percorrer() : verificarPixels(bmp, c);
     }
     return problema;
-}
-
-BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema)
-{
-    problema = problemaNoBmp(dados.data(), dados.size());
-    if (!problema.empty()) {
-        return nullptr;
-    }
-    Memoria memoria{&dados, 0};
-    PACKFILE *arquivo = pack_fopen_vtable(&MEMORIA, &memoria);
-    if (arquivo == nullptr) {
-        problema = "there is no memory to read it";
-        return nullptr;
-    }
-    BITMAP *imagem = load_bmp_pf(arquivo, nullptr);
-    pack_fclose(arquivo);
-    if (imagem == nullptr) {
-        problema = "the BMP reader could not decode it";
-    }
-    return imagem;
-}
-
-BITMAP *carregarBmp(const char *arquivo, std::string &problema)
-{
-    std::vector<unsigned char> dados;
-    if (!lerArquivo(arquivo, dados, problema)) {
-        return nullptr;
-    }
-    return carregarBmpDaMemoria(dados, problema);
 }

@@ -24,8 +24,8 @@ public:
 
     // The first viewable top-level window named `nome` that appears before the deadline.
     std::optional<Window> esperarJanela(const std::string &nome, std::chrono::milliseconds espera);
-    // Pixels of the window's area, decoded through its visual (colour masks, or the colour map at 8 bits).
-    Imagem capturar(Window janela, int largura = 800, int altura = 600);
+    // Pixels of the window's whole area, decoded through its visual (colour masks, or the colour map at 8 bits).
+    Imagem capturar(Window janela);
     // Pixels of a pixmap of the screen's depth, such as the window's icon.
     Imagem capturarPixmap(Pixmap pixmap, int largura, int altura);
     // Captures until `condicao` holds or the deadline passes; returns the last capture.

@@ -53,5 +53,7 @@ private:
 
 // The game's picture as read from its file.
 const Imagem &imagemDoJogo();
+// The frame the game must show with the picture's top-left corner at (x, y).
+Imagem quadroDoJogo(int x, int y);
 
 #endif

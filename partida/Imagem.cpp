@@ -100,14 +100,14 @@ Imagem semMascara(const Imagem &imagem)
     return resultado;
 }
 
-Imagem quadroCom(const Imagem &imagem, int x, int y)
+Imagem quadroCom(const Imagem &imagem, int x, int y, int largura, int altura)
 {
-    Imagem quadro(800, 600);
+    Imagem quadro(largura, altura);
     for (int py = 0; py < imagem.altura(); ++py) {
         for (int px = 0; px < imagem.largura(); ++px) {
             const int qx = x + px;
             const int qy = y + py;
-            if (qx >= 0 && qy >= 0 && qx < 800 && qy < 600 && !(imagem.em(px, py) == MASCARA)) {
+            if (qx >= 0 && qy >= 0 && qx < largura && qy < altura && !(imagem.em(px, py) == MASCARA)) {
                 quadro.em(qx, qy) = imagem.em(px, py);
             }
         }

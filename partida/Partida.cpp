@@ -8,6 +8,9 @@
 #include <map>
 #include <thread>
 
+#include "Jogo.h"
+#include "Personagem.h"
+
 using namespace std::chrono_literals;
 
 const std::string RAIZ = RAIZ_DO_PROJETO;
@@ -20,8 +23,13 @@ Execucao execucaoDoJogo(const ServidorX &servidor, std::vector<std::string> argu
 
 const Imagem &imagemDoJogo()
 {
-    static const Imagem imagem = lerBmp(RAIZ + "/Arquivos/Imagens/Objeto1.bmp");
+    static const Imagem imagem = lerBmp(RAIZ + "/" + Personagem::ARQUIVO);
     return imagem;
+}
+
+Imagem quadroDoJogo(int x, int y)
+{
+    return quadroCom(imagemDoJogo(), x, y, Jogo::LARGURA, Jogo::ALTURA);
 }
 
 Partida::Partida(const ServidorX &servidor, std::vector<std::string> argumentos)

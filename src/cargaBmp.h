@@ -1,0 +1,18 @@
+// Loading the character's BMP picture: the file is read once, checked, and only then decoded by the library, from
+// those same bytes.
+#ifndef CARGA_BMP_H
+#define CARGA_BMP_H
+
+#include <string>
+#include <vector>
+
+struct BITMAP;
+
+// Checks the bytes, then decodes them at the current colour depth and conversion; null, with `problema` set,
+// when they are refused or the library still makes nothing of them.
+BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema);
+
+// Reads the file, then as carregarBmpDaMemoria.
+BITMAP *carregarBmp(const char *arquivo, std::string &problema);
+
+#endif

@@ -1,0 +1,15 @@
+// Reading a file's bytes from the operating system, with the same promises on every system: only a regular file,
+// read whole, in binary, never blocking on a FIFO or device, and never past a size bound.
+#ifndef LEITURA_H
+#define LEITURA_H
+
+#include <string>
+#include <vector>
+
+// Files above this size are not read at all.
+constexpr long long BYTES_MAXIMOS = 256LL << 20;
+
+// Reads the whole of `arquivo` into `dados`; false, with `problema` saying why, when it cannot.
+bool lerArquivo(const char *arquivo, std::vector<unsigned char> &dados, std::string &problema);
+
+#endif
