@@ -158,6 +158,12 @@ void ClienteX::apontarPara(Window janela)
     XSync(conexao, False);
 }
 
+void ClienteX::focar(Window janela)
+{
+    XSetInputFocus(conexao, janela, RevertToPointerRoot, CurrentTime);
+    XSync(conexao, False);
+}
+
 void ClienteX::tecla(unsigned long keysym, bool pressionada)
 {
     teclas({keysym}, pressionada);
