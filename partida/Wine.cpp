@@ -20,7 +20,7 @@ std::string noPath(const std::string &programa)
     std::istringstream pastas(path != nullptr ? path : "/usr/bin:/bin");
     std::string pasta;
     while (std::getline(pastas, pasta, ':')) {
-        const std::string caminho = (pasta.empty() ? "." : pasta) + "/" + programa;
+        std::string caminho = (pasta.empty() ? "." : pasta) + "/" + programa;
         if (access(caminho.c_str(), X_OK) == 0) {
             return caminho;
         }
@@ -35,8 +35,8 @@ Wine::Wine(const ServidorX &servidorX, std::string pasta)
 {
     if (!preparado()) {
         executar({wine, "wineboot", "--init"});
-        executar({wine, "reg", "add", R"(HKCU\Software\Wine\Direct3D)", "/v", "renderer", "/t", "REG_SZ", "/d",
-                  "gdi", "/f"});
+        executar({wine, "reg", "add", R"(HKCU\Software\Wine\Direct3D)", "/v", "renderer", "/t", "REG_SZ", "/d", "gdi",
+                  "/f"});
         // The registry reaches the prefix's files when the wineserver ends.
         executar({wineserver, "--wait"});
         if (!preparado()) {
@@ -58,8 +58,8 @@ bool Wine::preparado() const
 {
     std::ifstream registro(prefixo + "/user.reg");
     const std::string texto{std::istreambuf_iterator<char>(registro), {}};
-    return texto.find("[Software\\\\Wine\\\\Direct3D]") != std::string::npos &&
-           texto.find("\"renderer\"=\"gdi\"") != std::string::npos;
+    return texto.find(R"([Software\\Wine\\Direct3D])") != std::string::npos &&
+           texto.find(R"("renderer"="gdi")") != std::string::npos;
 }
 
 void Wine::executar(const std::vector<std::string> &comando) const

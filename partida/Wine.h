@@ -14,9 +14,9 @@
 
 class Wine {
 public:
-    // The 64-bit prefix at `prefixo`, made the first time (a few seconds), with Direct3D on Wine's GDI renderer:
+    // The 64-bit prefix at `pasta`, made the first time (a few seconds), with Direct3D on Wine's GDI renderer:
     // under Xvfb that draws several times faster than the default OpenGL one.
-    Wine(const ServidorX &servidor, std::string prefixo);
+    Wine(const ServidorX &servidorX, std::string pasta);
     // Ends every process of the prefix, its wineserver included.
     ~Wine();
     Wine(const Wine &) = delete;

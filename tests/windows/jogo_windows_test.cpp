@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <stdlib.h>
-
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,8 +109,8 @@ TEST_F(WindowsTest, TheExecutableIsAGuiPe32PlusProgramThatImportsOnlySystemDlls)
     EXPECT_NE(cabecalhos.find("(PE32+)"), std::string::npos);
     EXPECT_NE(cabecalhos.find("(Windows GUI)"), std::string::npos);
 
-    const std::set<std::string> doSistema{"kernel32.dll", "user32.dll", "gdi32.dll",  "comdlg32.dll",
-                                          "ole32.dll",    "dinput.dll", "ddraw.dll",  "dsound.dll",
+    const std::set<std::string> doSistema{"kernel32.dll", "user32.dll", "gdi32.dll",   "comdlg32.dll",
+                                          "ole32.dll",    "dinput.dll", "ddraw.dll",   "dsound.dll",
                                           "winmm.dll",    "msvcrt.dll", "advapi32.dll"};
     std::istringstream linhas(cabecalhos);
     std::set<std::string> importadas;
@@ -242,8 +241,8 @@ TEST_P(QuadroTest, TheWindowIs800By600AndTheFirstFrameShowsThePictureWhereLinuxD
         const std::size_t pixels = u32(bmp, 10);
         const std::vector<unsigned char> texto{0x0D, 0x0A, 0x1A, 0x0D, 0x0A, 0x1A};
         std::copy(texto.begin(), texto.end(), bmp.begin() + static_cast<std::ptrdiff_t>(pixels));
-        std::ofstream(imagem, std::ios::binary).write(reinterpret_cast<const char *>(bmp.data()),
-                                                       static_cast<std::streamsize>(bmp.size()));
+        std::ofstream(imagem, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     }
     const std::unique_ptr<Partida> partida = jogar();
     ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
@@ -274,14 +273,17 @@ TEST_F(WindowsTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
         int dy;
     };
     for (const Seta seta : {Seta{XK_Right, 1, 0}, Seta{XK_Down, 0, 1}, Seta{XK_Left, -1, 0}, Seta{XK_Up, 0, -1}}) {
-        const auto [x0, y0] = Partida::posicao(partida->cliente().esperarParado(partida->janela()));
-        const Imagem quadro = partida->segurarAte({seta.tecla}, [&](const Imagem &visto) {
+        const std::pair<int, int> antes = Partida::posicao(partida->cliente().esperarParado(partida->janela()));
+        // How far the picture went the arrow's way, and how far across it.
+        const auto andado = [&](const Imagem &visto) {
             const auto [x, y] = Partida::posicao(visto);
-            return (x - x0) * seta.dx + (y - y0) * seta.dy >= 40;
-        });
-        const auto [x, y] = Partida::posicao(quadro);
-        EXPECT_GE((x - x0) * seta.dx + (y - y0) * seta.dy, 40) << "key " << seta.tecla;
-        EXPECT_EQ(seta.dx == 0 ? x - x0 : y - y0, 0) << "key " << seta.tecla << " moved the other axis";
+            return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
+                                       (x - antes.first) * seta.dy + (y - antes.second) * seta.dx};
+        };
+        const Imagem quadro =
+            partida->segurarAte({seta.tecla}, [&](const Imagem &visto) { return andado(visto).first >= 40; });
+        EXPECT_GE(andado(quadro).first, 40) << "key " << seta.tecla;
+        EXPECT_EQ(andado(quadro).second, 0) << "key " << seta.tecla << " moved the picture across its way";
     }
     EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
 }
@@ -350,6 +352,7 @@ TEST_F(WindowsTest, ASigtermToTheRunningGameLeavesNoProcessAndNoWindow)
     ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
     partida->processo().sinal(SIGTERM);
     ASSERT_TRUE(partida->processo().terminou(20s)) << "the game outlived SIGTERM";
+    EXPECT_EQ(comoTerminou(partida->processo().status()), "signal 15");
     // The wineserver ends once no program is left in the prefix, ending Wine's own services with it.
     EXPECT_TRUE(wine->esperarFim(20s)) << "processes of the prefix outlived the game";
     EXPECT_TRUE(janelasChamadas(partida->cliente().display(), "jogo").empty());
