@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "JogoWindows.h"
 #include "Partida.h"
 #include "Wine.h"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ZIP = ZIP_WINDOWS;
 const std::string PICTURE = "Arquivos/Imagens/Objeto1.bmp";
 
 std::vector<unsigned char> bytesDe(const fs::path &arquivo)
@@ -41,41 +41,23 @@ std::string saidaDe(const std::string &programa, const std::vector<std::string> 
     return processo.saida();
 }
 
-// The zip, unpacked into a new folder of its own, removed with everything in it afterwards.
-class PastaDoJogo {
-public:
-    PastaDoJogo()
-    {
-        std::string modelo = (fs::temp_directory_path() / "jogo windows \xc3\xa7-XXXXXX").string();
-        if (mkdtemp(modelo.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        caminho = modelo;
-        saidaDe(CMAKE, {"-E", "tar", "xf", ZIP}, caminho);
-    }
-    ~PastaDoJogo() { fs::remove_all(caminho); }
-    PastaDoJogo(const PastaDoJogo &) = delete;
-    PastaDoJogo &operator=(const PastaDoJogo &) = delete;
-
-    fs::path caminho;
-};
-
 // The prefix stays from one test to the next (it takes seconds to make); each test's processes end with it.
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(ZIP)) {
-            GTEST_SKIP() << ZIP << " does not exist: scripts/windows makes it";
+        if (!fs::exists(ZIP_WINDOWS)) {
+            GTEST_SKIP() << ZIP_WINDOWS << " does not exist: scripts/windows makes it";
         }
-        pasta = std::make_unique<PastaDoJogo>();
+        jogoWindows = std::make_unique<JogoWindows>();
+        pasta = jogoWindows->pasta();
         wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
     }
 
-    fs::path exe() const { return pasta->caminho / "jogo.exe"; }
+    fs::path exe() const { return pasta / "jogo.exe"; }
     Execucao jogo(const std::string &depuracao = "-all") const
     {
-        return wine->execucao("jogo.exe", pasta->caminho.string(), depuracao);
+        return wine->execucao("jogo.exe", pasta.string(), depuracao);
     }
     // Starts the game and gives its window the focus, as a click would.
     std::unique_ptr<Partida> jogar()
@@ -88,15 +70,16 @@ protected:
     }
 
     ServidorX servidor{24};
-    std::unique_ptr<PastaDoJogo> pasta;
+    std::unique_ptr<JogoWindows> jogoWindows;
+    fs::path pasta;
     std::unique_ptr<Wine> wine;
 };
 
 TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItAndHowToPlay)
 {
     EXPECT_TRUE(fs::is_regular_file(exe()));
-    EXPECT_EQ(bytesDe(pasta->caminho / PICTURE), bytesDe(RAIZ + "/" + PICTURE));
-    std::ifstream texto(pasta->caminho / "how-to-play.txt");
+    EXPECT_EQ(bytesDe(pasta / PICTURE), bytesDe(RAIZ + "/" + PICTURE));
+    std::ifstream texto(pasta / "how-to-play.txt");
     const std::string comoJogar{std::istreambuf_iterator<char>(texto), {}};
     EXPECT_NE(comoJogar.find("Esc"), std::string::npos);
     EXPECT_NE(comoJogar.find("\r\n"), std::string::npos) << "Windows line ends";
@@ -105,7 +88,7 @@ TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItAndHowToPlay)
 // Only DLLs that every Windows has: no C++ runtime, no Allegro DLL, nothing to ship beside the program.
 TEST_F(WindowsTest, TheExecutableIsAGuiPe32PlusProgramThatImportsOnlySystemDlls)
 {
-    const std::string cabecalhos = saidaDe(OBJDUMP, {"-p", exe().string()}, pasta->caminho);
+    const std::string cabecalhos = saidaDe(OBJDUMP, {"-p", exe().string()}, pasta);
     EXPECT_NE(cabecalhos.find("(PE32+)"), std::string::npos);
     EXPECT_NE(cabecalhos.find("(Windows GUI)"), std::string::npos);
 
@@ -184,8 +167,8 @@ std::vector<Recurso> lerRes(const std::vector<unsigned char> &b)
 // colours, byte for byte the picture in resources/icone.ico.
 TEST_F(WindowsTest, TheExecutableCarriesOurIconAsAllegroIcon32By32In256Colours)
 {
-    const fs::path res = pasta->caminho / "jogo.res";
-    saidaDe(WINDRES, {"-i", exe().string(), "-O", "res", "-o", res.string()}, pasta->caminho);
+    const fs::path res = pasta / "jogo.res";
+    saidaDe(WINDRES, {"-i", exe().string(), "-O", "res", "-o", res.string()}, pasta);
     const std::vector<Recurso> recursos = lerRes(bytesDe(res));
     const std::string RT_ICON = "3";
     const std::string RT_GROUP_ICON = "14";
@@ -235,7 +218,7 @@ class QuadroTest : public WindowsTest, public ::testing::WithParamInterface<Caso
 
 TEST_P(QuadroTest, TheWindowIs800By600AndTheFirstFrameShowsThePictureWhereLinuxDoes)
 {
-    const fs::path imagem = pasta->caminho / PICTURE;
+    const fs::path imagem = pasta / PICTURE;
     if (GetParam().comBytesDeTexto) {
         std::vector<unsigned char> bmp = bytesDe(imagem);
         const std::size_t pixels = u32(bmp, 10);
@@ -313,7 +296,7 @@ std::vector<Window> janelasChamadas(Display *display, const std::string &nome)
 // Wine's msgbox channel reports the text each message box is opened with, as the box itself shows it.
 TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEndsWith255)
 {
-    fs::remove(pasta->caminho / PICTURE);
+    fs::remove(pasta / PICTURE);
     Processo processo(jogo("-all,+msgbox"));
     ClienteX cliente(servidor.nome());
     const auto limite = std::chrono::steady_clock::now() + 30s;
