@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<Wine> wine;
 };
 
-TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItAndHowToPlay)
+TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItHowToPlayAndTheLicence)
 {
     EXPECT_TRUE(fs::is_regular_file(exe()));
     EXPECT_EQ(bytesDe(pasta / PICTURE), bytesDe(RAIZ + "/" + PICTURE));
@@ -83,6 +83,7 @@ TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItAndHowToPlay)
     const std::string comoJogar{std::istreambuf_iterator<char>(texto), {}};
     EXPECT_NE(comoJogar.find("Esc"), std::string::npos);
     EXPECT_NE(comoJogar.find("\r\n"), std::string::npos) << "Windows line ends";
+    EXPECT_TRUE(fs::is_regular_file(pasta / "LICENSE.txt"));
 }
 
 // Only DLLs that every Windows has: no C++ runtime, no Allegro DLL, nothing to ship beside the program.
