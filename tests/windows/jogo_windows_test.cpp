@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -144,6 +145,8 @@ std::string idDoRecurso(const std::vector<unsigned char> &b, std::size_t &p)
     return texto;
 }
 
+// A .res file is its resources one after another, each on a 4-byte boundary: the data's size, the header's size,
+// type and name, a few fields this test does not need, then the data.
 std::vector<Recurso> lerRes(const std::vector<unsigned char> &b)
 {
     std::vector<Recurso> recursos;
@@ -156,6 +159,9 @@ std::vector<Recurso> lerRes(const std::vector<unsigned char> &b)
         recurso.tipo = idDoRecurso(b, q);
         recurso.nome = idDoRecurso(b, q);
         const std::size_t inicio = p + cabecalho;
+        if (inicio + tamanho > b.size()) {
+            break;
+        }
         recurso.dados.assign(b.begin() + static_cast<std::ptrdiff_t>(inicio),
                              b.begin() + static_cast<std::ptrdiff_t>(inicio + tamanho));
         recursos.push_back(recurso);
