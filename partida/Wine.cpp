@@ -75,7 +75,8 @@ std::map<std::string, std::optional<std::string>> Wine::ambiente(const std::stri
     return {{"DISPLAY", servidor.nome()},
             {"WINEPREFIX", prefixo},
             {"WINEARCH", "win64"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            // No Mono or Gecko prompt; and no menu entries or file types written for the user outside the prefix.
+            {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
             {"WINEDEBUG", depuracao}};
 }
 

@@ -1,5 +1,5 @@
 // Windows programs under Wine on a private X server: a Wine prefix of the caller's own, prepared once, and runs in
-// it that show no Mono or Gecko prompt and draw through GDI rather than OpenGL.
+// it that show no Mono or Gecko prompt, write nothing outside the prefix and draw through GDI rather than OpenGL.
 #ifndef WINE_H
 #define WINE_H
 
