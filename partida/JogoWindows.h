@@ -3,7 +3,10 @@
 #ifndef JOGO_WINDOWS_H
 #define JOGO_WINDOWS_H
 
+#include <filesystem>
 #include <string>
+
+#include "PastaTemporaria.h"
 
 // The zip that scripts/windows makes, and the Wine prefix of this build tree.
 extern const std::string ZIP_WINDOWS;
@@ -13,15 +16,12 @@ class JogoWindows {
 public:
     // Throws when the zip cannot be unpacked.
     JogoWindows();
-    ~JogoWindows();
-    JogoWindows(const JogoWindows &) = delete;
-    JogoWindows &operator=(const JogoWindows &) = delete;
 
     // The folder, which holds jogo.exe with Arquivos beside it: the game is started from there.
-    const std::string &pasta() const { return caminho; }
+    const std::filesystem::path &pasta() const { return temporaria.caminho(); }
 
 private:
-    std::string caminho;
+    PastaTemporaria temporaria;
 };
 
 #endif
