@@ -1,5 +1,6 @@
 // The built game in a private Xvfb, measured from outside with no instrumentation in it, beside a bare loop of
-// the same library calls under the same server in the same run:
+// the same library calls under the same server in the same run, and beside the Windows build under Wine when
+// scripts/windows has made it:
 // - frame rate: the picture moves exactly one pixel per frame while an arrow is held, so the distance a timed
 //   hold moves it is the number of frames in that time;
 // - time from start to the first frame on screen;
@@ -13,12 +14,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <thread>
 
+#include "JogoWindows.h"
 #include "Partida.h"
+#include "Wine.h"
 
 using namespace std::chrono_literals;
 using Relogio = std::chrono::steady_clock;
@@ -27,7 +32,8 @@ namespace {
 
 struct Programa {
     std::string nome;
-    std::string caminho;
+    std::string janela;
+    Execucao execucao;
 };
 
 double mediana(std::vector<double> valores)
@@ -36,9 +42,9 @@ double mediana(std::vector<double> valores)
     return valores.empty() ? 0.0 : valores[valores.size() / 2];
 }
 
-Execucao execucao(const ServidorX &servidor, const Programa &programa)
+Programa doLinux(const ServidorX &servidor, const std::string &nome, const std::string &caminho)
 {
-    return Execucao{programa.caminho, {}, RAIZ, {{"DISPLAY", servidor.nome()}}};
+    return Programa{nome, nome, Execucao{caminho, {}, RAIZ, {{"DISPLAY", servidor.nome()}}}};
 }
 
 // Holds the key for about `duracao` and returns frames per second: pixels moved over the time held.
@@ -62,7 +68,7 @@ struct Velocidade {
 void medirVelocidade(const ServidorX &servidor, const Programa &programa, Velocidade &velocidade)
 {
     const auto partida0 = Relogio::now();
-    Partida partida(servidor, execucao(servidor, programa), programa.nome);
+    Partida partida(servidor, programa.execucao, programa.janela);
     velocidade.inicioMs.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - partida0).count());
     // A first short hold tells the speed, so that the timed holds keep the picture on the screen.
     const double estimado = std::max(100.0, segurar(partida, XK_Right, 20ms));
@@ -77,11 +83,11 @@ void medirVelocidade(const ServidorX &servidor, const Programa &programa, Veloci
 unsigned long long alocacoes(const ServidorX &servidor, const Programa &programa, std::chrono::seconds duracao)
 {
     const std::string arquivo = "/tmp/jogo-alocacoes-" + std::to_string(getpid());
-    Execucao e = execucao(servidor, programa);
+    Execucao e = programa.execucao;
     e.ambiente["LD_PRELOAD"] = CONTADOR;
     e.ambiente["CONTADOR_ALOCACOES"] = arquivo;
     {
-        Partida partida(servidor, e, programa.nome);
+        Partida partida(servidor, e, programa.janela);
         std::this_thread::sleep_for(duracao);
         partida.sairComEsc();
     }
@@ -108,24 +114,43 @@ long residenteKb(pid_t pid)
 int main(int argc, char **argv)
 {
     const ServidorX servidor(24);
-    const std::vector<Programa> programas{{"jogo", JOGO}, {"laco_nu", LACO_NU}};
+    const std::vector<Programa> programas{doLinux(servidor, "jogo", JOGO), doLinux(servidor, "laco_nu", LACO_NU)};
+    // The Windows build, unpacked on its own, under Wine in the same server.
+    std::unique_ptr<JogoWindows> jogoWindows;
+    std::unique_ptr<Wine> wine;
+    std::vector<Programa> medidos = programas;
+    if (std::filesystem::exists(ZIP_WINDOWS)) {
+        jogoWindows = std::make_unique<JogoWindows>();
+        wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
+        medidos.push_back(Programa{"jogo.exe", "jogo", wine->execucao("jogo.exe", jogoWindows->pasta().string())});
+    } else {
+        std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
+    }
     std::map<std::string, Velocidade> velocidades;
     for (int rodada = 0; rodada < 3; ++rodada) {
-        for (const Programa &programa : programas) {
+        for (const Programa &programa : medidos) {
             medirVelocidade(servidor, programa, velocidades[programa.nome]);
         }
     }
-    std::cout << std::fixed << std::setprecision(0) << "In Xvfb at 24 bits, medians of 3 interleaved runs each:\n"
+    std::cout << std::fixed << std::setprecision(0) << "In Xvfb at 24 bits, medians of 3 interleaved runs each"
+              << (wine ? " (jogo.exe: the Windows build under Wine, Direct3D on GDI)" : "") << ":\n"
               << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "fps" << std::setw(22)
               << "start to frame, ms\n";
-    for (const Programa &programa : programas) {
+    for (const Programa &programa : medidos) {
         std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10)
                   << mediana(velocidades[programa.nome].fps) << std::setw(21)
                   << mediana(velocidades[programa.nome].inicioMs) << "\n";
     }
     const double fpsJogo = mediana(velocidades["jogo"].fps);
     const double fpsNu = mediana(velocidades["laco_nu"].fps);
-    std::cout << std::setprecision(3) << "game fps / bare loop fps: " << fpsJogo / fpsNu << "\n\n";
+    std::cout << std::setprecision(3) << "game fps / bare loop fps: " << fpsJogo / fpsNu << "\n";
+    if (wine) {
+        std::cout << "Windows build under Wine fps / game fps: " << mediana(velocidades["jogo.exe"].fps) / fpsJogo
+                  << "\n";
+        wine.reset();
+        jogoWindows.reset();
+    }
+    std::cout << "\n";
 
     std::cout << "Heap allocations (LD_PRELOAD counter), runs of 1 s and 4 s after the first frame:\n"
               << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "1 s" << std::setw(10)
@@ -141,7 +166,7 @@ int main(int argc, char **argv)
     }
 
     const double segundos = argc > 1 ? std::strtod(argv[1], nullptr) : std::ceil(1.0e6 / fpsJogo) + 5;
-    Partida partida(servidor, execucao(servidor, programas[0]), "jogo");
+    Partida partida(servidor, programas[0].execucao, programas[0].janela);
     std::this_thread::sleep_for(1s);
     const long primeiro = residenteKb(partida.processo().id());
     long maior = primeiro;

@@ -24,6 +24,13 @@ int canal(unsigned long pixel, unsigned long mascara)
     return static_cast<int>(valor * 255 / deslocado);
 }
 
+// X errors show in the calls' own results (a failed capture throws), not through Xlib's default handler, which
+// ends the whole test process on the spot and so skips every clean-up: temporary folders, child processes.
+int semSair(Display * /*conexao*/, XErrorEvent * /*erro*/)
+{
+    return 0;
+}
+
 bool viewable(Display *conexao, Window janela)
 {
     XWindowAttributes atributos;
@@ -37,6 +44,7 @@ ClienteX::ClienteX(const std::string &display) : conexao(XOpenDisplay(display.c_
     if (conexao == nullptr) {
         throw std::runtime_error("cannot open display " + display);
     }
+    XSetErrorHandler(semSair);
 }
 
 ClienteX::~ClienteX()
@@ -155,6 +163,12 @@ void ClienteX::apontarPara(Window janela)
     XTranslateCoordinates(conexao, janela, DefaultRootWindow(conexao), atributos.width / 2, atributos.height / 2, &x,
                           &y, &filha);
     XTestFakeMotionEvent(conexao, DefaultScreen(conexao), x, y, CurrentTime);
+    XSync(conexao, False);
+}
+
+void ClienteX::focar(Window janela)
+{
+    XSetInputFocus(conexao, janela, RevertToPointerRoot, CurrentTime);
     XSync(conexao, False);
 }
 

@@ -35,6 +35,9 @@ public:
     Imagem esperarParado(Window janela);
 
     void apontarPara(Window janela);
+    // Gives the window the X input focus, as a window manager does when the user clicks it; a program may then see
+    // the focus move away from it when it closes the window.
+    void focar(Window janela);
     void tecla(unsigned long keysym, bool pressionada);
     // Presses or releases several keys in one request batch, so that they reach the game as nearly together as
     // X allows: still one event after another.

@@ -1,0 +1,19 @@
+// Unpacking with CMake's own tar, which reads zip files, so that no unzip program is needed.
+#include "JogoWindows.h"
+
+#include <stdexcept>
+
+#include "Processo.h"
+
+using namespace std::chrono_literals;
+
+const std::string ZIP_WINDOWS = ZIP_DO_WINDOWS;
+const std::string PREFIXO_WINE = PREFIXO_DO_WINE;
+
+JogoWindows::JogoWindows() : temporaria("jogo windows \xc3\xa7")
+{
+    Processo tar(Execucao{CMAKE, {"-E", "tar", "xf", ZIP_WINDOWS}, pasta().string(), {}});
+    if (!tar.terminou(60s) || comoTerminou(tar.status()) != "exit 0") {
+        throw std::runtime_error("cannot unpack " + ZIP_WINDOWS + ": " + tar.saida());
+    }
+}

@@ -1,0 +1,27 @@
+// The Windows build as scripts/windows packs it, unpacked on its own into a new temporary folder whose name holds a
+// space and a non-ASCII letter, as a player's folder may be named; the folder goes, with all in it, on destruction.
+#ifndef JOGO_WINDOWS_H
+#define JOGO_WINDOWS_H
+
+#include <filesystem>
+#include <string>
+
+#include "PastaTemporaria.h"
+
+// The zip that scripts/windows makes, and the Wine prefix of this build tree.
+extern const std::string ZIP_WINDOWS;
+extern const std::string PREFIXO_WINE;
+
+class JogoWindows {
+public:
+    // Throws when the zip cannot be unpacked.
+    JogoWindows();
+
+    // The folder, which holds jogo.exe with Arquivos beside it: the game is started from there.
+    const std::filesystem::path &pasta() const { return temporaria.caminho(); }
+
+private:
+    PastaTemporaria temporaria;
+};
+
+#endif

@@ -1,0 +1,92 @@
+// The Wine prefix and its processes, driven with Wine's own commands: wineboot, reg and wineserver.
+#include "Wine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Where a program named in PATH is, as execve needs it.
+std::string noPath(const std::string &programa)
+{
+    const char *path = std::getenv("PATH");
+    std::istringstream pastas(path != nullptr ? path : "/usr/bin:/bin");
+    std::string pasta;
+    while (std::getline(pastas, pasta, ':')) {
+        std::string caminho = (pasta.empty() ? "." : pasta) + "/" + programa;
+        if (access(caminho.c_str(), X_OK) == 0) {
+            return caminho;
+        }
+    }
+    throw std::runtime_error(programa + " is not installed (not found in PATH)");
+}
+
+}  // namespace
+
+Wine::Wine(const ServidorX &servidorX, std::string pasta)
+    : servidor(servidorX), prefixo(std::move(pasta)), wine(noPath("wine")), wineserver(noPath("wineserver"))
+{
+    if (!preparado()) {
+        executar({wine, "wineboot", "--init"});
+        executar({wine, "reg", "add", R"(HKCU\Software\Wine\Direct3D)", "/v", "renderer", "/t", "REG_SZ", "/d", "gdi",
+                  "/f"});
+        // The registry reaches the prefix's files when the wineserver ends.
+        executar({wineserver, "--wait"});
+        if (!preparado()) {
+            throw std::runtime_error("could not prepare the Wine prefix " + prefixo);
+        }
+    }
+}
+
+Wine::~Wine()
+{
+    try {
+        executar({wineserver, "--kill"});
+    } catch (const std::exception &) {
+        // Nothing more can be done from a destructor; the processes die with the X server they draw on.
+    }
+}
+
+bool Wine::preparado() const
+{
+    std::ifstream registro(prefixo + "/user.reg");
+    const std::string texto{std::istreambuf_iterator<char>(registro), {}};
+    return texto.find(R"([Software\\Wine\\Direct3D])") != std::string::npos &&
+           texto.find(R"("renderer"="gdi")") != std::string::npos;
+}
+
+void Wine::executar(const std::vector<std::string> &comando) const
+{
+    Processo processo(Execucao{comando.front(), {comando.begin() + 1, comando.end()}, ".", ambiente("-all")});
+    if (!processo.terminou(120s)) {
+        throw std::runtime_error(comando.front() + " " + comando.at(1) + " did not end");
+    }
+}
+
+std::map<std::string, std::optional<std::string>> Wine::ambiente(const std::string &depuracao) const
+{
+    return {{"DISPLAY", servidor.nome()},
+            {"WINEPREFIX", prefixo},
+            {"WINEARCH", "win64"},
+            // No Mono or Gecko prompt; and no menu entries or file types written for the user outside the prefix.
+            {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+            {"WINEDEBUG", depuracao}};
+}
+
+Execucao Wine::execucao(const std::string &exe, const std::string &pasta, const std::string &depuracao) const
+{
+    return Execucao{wine, {exe}, pasta, ambiente(depuracao)};
+}
+
+bool Wine::esperarFim(std::chrono::milliseconds espera) const
+{
+    Processo processo(Execucao{wineserver, {"--wait"}, ".", ambiente("-all")});
+    return processo.terminou(espera);
+}

@@ -1,0 +1,43 @@
+// Windows programs under Wine on a private X server: a Wine prefix of the caller's own, prepared once, and runs in
+// it that show no Mono or Gecko prompt, write nothing outside the prefix and draw through GDI rather than OpenGL.
+#ifndef WINE_H
+#define WINE_H
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Processo.h"
+#include "ServidorX.h"
+
+class Wine {
+public:
+    // The 64-bit prefix at `pasta`, made the first time (a few seconds), with Direct3D on Wine's GDI renderer:
+    // under Xvfb that draws several times faster than the default OpenGL one.
+    Wine(const ServidorX &servidorX, std::string pasta);
+    // Ends every process of the prefix, its wineserver included.
+    ~Wine();
+    Wine(const Wine &) = delete;
+    Wine &operator=(const Wine &) = delete;
+
+    // How to run the Windows program `exe` from the folder `pasta`, with WINEDEBUG set to `depuracao`.
+    Execucao execucao(const std::string &exe, const std::string &pasta, const std::string &depuracao = "-all") const;
+    // Waits up to `espera` for every process of the prefix to end, which the wineserver does once no program of
+    // the user's is left; true if they all have.
+    bool esperarFim(std::chrono::milliseconds espera) const;
+
+private:
+    std::map<std::string, std::optional<std::string>> ambiente(const std::string &depuracao) const;
+    bool preparado() const;
+    // Runs one of Wine's own commands in the prefix and waits for it.
+    void executar(const std::vector<std::string> &comando) const;
+
+    const ServidorX &servidor;
+    std::string prefixo;
+    std::string wine;
+    std::string wineserver;
+};
+
+#endif

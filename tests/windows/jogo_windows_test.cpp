@@ -1,0 +1,351 @@
+// The Windows build as scripts/windows packs it: the zip unpacked on its own into a folder whose name holds a space
+// and a non-ASCII letter, the executable's form read with MinGW's binutils, and the game played under Wine in a
+// private Xvfb, seen and driven through Xlib and XTest as on Linux.
+// GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "JogoWindows.h"
+#include "Partida.h"
+#include "Wine.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PICTURE = "Arquivos/Imagens/Objeto1.bmp";
+
+std::vector<unsigned char> bytesDe(const fs::path &arquivo)
+{
+    std::ifstream entrada(arquivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), {}};
+}
+
+// Runs a build tool to its end and returns what it printed.
+std::string saidaDe(const std::string &programa, const std::vector<std::string> &argumentos, const fs::path &pasta)
+{
+    Processo processo(Execucao{programa, argumentos, pasta.string(), {}});
+    EXPECT_TRUE(processo.terminou(60s)) << programa << " did not end";
+    EXPECT_EQ(comoTerminou(processo.status()), "exit 0") << programa << ": " << processo.saida();
+    return processo.saida();
+}
+
+// The prefix stays from one test to the next (it takes seconds to make); each test's processes end with it.
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(ZIP_WINDOWS)) {
+            GTEST_SKIP() << ZIP_WINDOWS << " does not exist: scripts/windows makes it";
+        }
+        jogoWindows = std::make_unique<JogoWindows>();
+        pasta = jogoWindows->pasta();
+        wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
+    }
+
+    fs::path exe() const { return pasta / "jogo.exe"; }
+    Execucao jogo(const std::string &depuracao = "-all") const
+    {
+        return wine->execucao("jogo.exe", pasta.string(), depuracao);
+    }
+    // Starts the game and gives its window the focus, as a click would.
+    std::unique_ptr<Partida> jogar()
+    {
+        auto partida = std::make_unique<Partida>(servidor, jogo());
+        if (partida->aberta()) {
+            partida->cliente().focar(partida->janela());
+        }
+        return partida;
+    }
+
+    ServidorX servidor{24};
+    std::unique_ptr<JogoWindows> jogoWindows;
+    fs::path pasta;
+    std::unique_ptr<Wine> wine;
+};
+
+TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItHowToPlayAndTheLicence)
+{
+    EXPECT_TRUE(fs::is_regular_file(exe()));
+    EXPECT_EQ(bytesDe(pasta / PICTURE), bytesDe(RAIZ + "/" + PICTURE));
+    std::ifstream texto(pasta / "how-to-play.txt");
+    const std::string comoJogar{std::istreambuf_iterator<char>(texto), {}};
+    EXPECT_NE(comoJogar.find("Esc"), std::string::npos);
+    EXPECT_NE(comoJogar.find("\r\n"), std::string::npos) << "Windows line ends";
+    EXPECT_TRUE(fs::is_regular_file(pasta / "LICENSE.txt"));
+}
+
+// Only DLLs that every Windows has: no C++ runtime, no Allegro DLL, nothing to ship beside the program.
+TEST_F(WindowsTest, TheExecutableIsAGuiPe32PlusProgramThatImportsOnlySystemDlls)
+{
+    const std::string cabecalhos = saidaDe(OBJDUMP, {"-p", exe().string()}, pasta);
+    EXPECT_NE(cabecalhos.find("(PE32+)"), std::string::npos);
+    EXPECT_NE(cabecalhos.find("(Windows GUI)"), std::string::npos);
+
+    const std::set<std::string> doSistema{"kernel32.dll", "user32.dll", "gdi32.dll",   "comdlg32.dll",
+                                          "ole32.dll",    "dinput.dll", "ddraw.dll",   "dsound.dll",
+                                          "winmm.dll",    "msvcrt.dll", "advapi32.dll"};
+    std::istringstream linhas(cabecalhos);
+    std::set<std::string> importadas;
+    for (std::string linha; std::getline(linhas, linha);) {
+        const auto nome = linha.find("DLL Name: ");
+        if (nome != std::string::npos) {
+            std::string dll = linha.substr(nome + 10);
+            for (char &c : dll) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            importadas.insert(dll);
+            EXPECT_EQ(doSistema.count(dll), 1U) << dll << " is not a system DLL";
+        }
+    }
+    EXPECT_EQ(importadas.count("ddraw.dll"), 1U) << "no imports were read";
+}
+
+// One resource of a compiled resource file (.res): its type and name, each a number or a text.
+struct Recurso {
+    std::string tipo;
+    std::string nome;
+    std::vector<unsigned char> dados;
+};
+
+std::uint32_t u16(const std::vector<unsigned char> &b, std::size_t p)
+{
+    return b.at(p) | (std::uint32_t{b.at(p + 1)} << 8U);
+}
+
+std::uint32_t u32(const std::vector<unsigned char> &b, std::size_t p)
+{
+    return u16(b, p) | (u16(b, p + 2) << 16U);
+}
+
+// An ordinal (0xFFFF, then the number) or a NUL-ended UTF-16 text, as the .res header holds type and name.
+std::string idDoRecurso(const std::vector<unsigned char> &b, std::size_t &p)
+{
+    if (u16(b, p) == 0xFFFF) {
+        p += 4;
+        return std::to_string(u16(b, p - 2));
+    }
+    std::string texto;
+    for (; u16(b, p) != 0; p += 2) {
+        texto += static_cast<char>(u16(b, p));
+    }
+    p += 2;
+    return texto;
+}
+
+// A .res file is its resources one after another, each on a 4-byte boundary: the data's size, the header's size,
+// type and name, a few fields this test does not need, then the data.
+std::vector<Recurso> lerRes(const std::vector<unsigned char> &b)
+{
+    std::vector<Recurso> recursos;
+    std::size_t p = 0;
+    while (p + 8 <= b.size()) {
+        const std::uint32_t tamanho = u32(b, p);
+        const std::uint32_t cabecalho = u32(b, p + 4);
+        std::size_t q = p + 8;
+        Recurso recurso;
+        recurso.tipo = idDoRecurso(b, q);
+        recurso.nome = idDoRecurso(b, q);
+        const std::size_t inicio = p + cabecalho;
+        if (inicio + tamanho > b.size()) {
+            break;
+        }
+        recurso.dados.assign(b.begin() + static_cast<std::ptrdiff_t>(inicio),
+                             b.begin() + static_cast<std::ptrdiff_t>(inicio + tamanho));
+        recursos.push_back(recurso);
+        p = (inicio + tamanho + 3) & ~std::size_t{3};
+    }
+    return recursos;
+}
+
+// The library takes the window's icon from the group icon named ALLEGRO_ICON; it must be ours, 32 x 32 in 256
+// colours, byte for byte the picture in resources/icone.ico.
+TEST_F(WindowsTest, TheExecutableCarriesOurIconAsAllegroIcon32By32In256Colours)
+{
+    const fs::path res = pasta / "jogo.res";
+    saidaDe(WINDRES, {"-i", exe().string(), "-O", "res", "-o", res.string()}, pasta);
+    const std::vector<Recurso> recursos = lerRes(bytesDe(res));
+    const std::string RT_ICON = "3";
+    const std::string RT_GROUP_ICON = "14";
+    const Recurso *grupo = nullptr;
+    for (const Recurso &recurso : recursos) {
+        if (recurso.tipo == RT_GROUP_ICON && recurso.nome == "ALLEGRO_ICON") {
+            grupo = &recurso;
+        }
+    }
+    ASSERT_NE(grupo, nullptr) << "no group icon named ALLEGRO_ICON";
+    // The group: reserved, type 1, count; then per picture width, height, colours, reserved, planes, bits,
+    // size, and the number of its RT_ICON resource.
+    ASSERT_GE(grupo->dados.size(), 6U + 14U);
+    ASSERT_EQ(u16(grupo->dados, 4), 1U) << "one picture in the group";
+    EXPECT_EQ(grupo->dados[6], 32);
+    EXPECT_EQ(grupo->dados[7], 32);
+    EXPECT_EQ(u16(grupo->dados, 12), 8U) << "bits per pixel";
+    const std::string numero = std::to_string(u16(grupo->dados, 18));
+
+    const std::vector<unsigned char> ico = bytesDe(RAIZ + "/resources/icone.ico");
+    const std::vector<unsigned char> nossa(ico.begin() + u32(ico, 18), ico.begin() + u32(ico, 18) + u32(ico, 14));
+    bool achada = false;
+    for (const Recurso &recurso : recursos) {
+        if (recurso.tipo == RT_ICON && recurso.nome == numero) {
+            achada = true;
+            EXPECT_EQ(recurso.dados, nossa) << "the icon is not the one in resources/icone.ico";
+        }
+    }
+    EXPECT_TRUE(achada) << "the group's picture " << numero << " is missing";
+}
+
+struct CasoDeQuadro {
+    const char *nome;
+    bool comBytesDeTexto;
+};
+
+void PrintTo(const CasoDeQuadro &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class QuadroTest : public WindowsTest, public ::testing::WithParamInterface<CasoDeQuadro> {};
+
+// The expected frame comes from the harness's own BMP reader. The second picture's first pixels hold CR LF and
+// Ctrl-Z bytes: read in text mode, Windows would drop the CR and stop at the Ctrl-Z, and the game would refuse the
+// picture as cut short.
+
+TEST_P(QuadroTest, TheWindowIs800By600AndTheFirstFrameShowsThePictureWhereLinuxDoes)
+{
+    const fs::path imagem = pasta / PICTURE;
+    if (GetParam().comBytesDeTexto) {
+        std::vector<unsigned char> bmp = bytesDe(imagem);
+        const std::size_t pixels = u32(bmp, 10);
+        const std::vector<unsigned char> texto{0x0D, 0x0A, 0x1A, 0x0D, 0x0A, 0x1A};
+        std::copy(texto.begin(), texto.end(), bmp.begin() + static_cast<std::ptrdiff_t>(pixels));
+        std::ofstream(imagem, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    }
+    const std::unique_ptr<Partida> partida = jogar();
+    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    XWindowAttributes atributos;
+    XGetWindowAttributes(partida->cliente().display(), partida->janela(), &atributos);
+    EXPECT_EQ(atributos.width, 800);
+    EXPECT_EQ(atributos.height, 600);
+    const Imagem quadro = partida->cliente().esperarParado(partida->janela());
+    EXPECT_EQ(diferencas(quadroCom(lerBmp(imagem.string()), 350, 250, 800, 600), quadro, 24), 0);
+    EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(Imagens, QuadroTest,
+                         ::testing::Values(CasoDeQuadro{"as_shipped", false},
+                                           CasoDeQuadro{"with_cr_lf_and_ctrl_z_bytes", true}),
+                         [](const ::testing::TestParamInfo<CasoDeQuadro> &caso) {
+                             return std::string(caso.param.nome);
+                         });
+
+// Each arrow in turn in one run, then Esc: with the focus on the window, the exit that used to hang the library.
+TEST_F(WindowsTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
+{
+    const std::unique_ptr<Partida> partida = jogar();
+    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    struct Seta {
+        unsigned long tecla;
+        int dx;
+        int dy;
+    };
+    for (const Seta seta : {Seta{XK_Right, 1, 0}, Seta{XK_Down, 0, 1}, Seta{XK_Left, -1, 0}, Seta{XK_Up, 0, -1}}) {
+        const std::pair<int, int> antes = Partida::posicao(partida->cliente().esperarParado(partida->janela()));
+        // How far the picture went the arrow's way, and how far across it.
+        const auto andado = [&](const Imagem &visto) {
+            const auto [x, y] = Partida::posicao(visto);
+            return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
+                                       (x - antes.first) * seta.dy + (y - antes.second) * seta.dx};
+        };
+        const Imagem quadro =
+            partida->segurarAte({seta.tecla}, [&](const Imagem &visto) { return andado(visto).first >= 40; });
+        EXPECT_GE(andado(quadro).first, 40) << "key " << seta.tecla;
+        EXPECT_EQ(andado(quadro).second, 0) << "key " << seta.tecla << " moved the picture across its way";
+    }
+    EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
+}
+
+// The viewable top-level windows of the X server named `nome`.
+std::vector<Window> janelasChamadas(Display *display, const std::string &nome)
+{
+    Window raiz = 0;
+    Window pai = 0;
+    Window *filhas = nullptr;
+    unsigned int quantas = 0;
+    XQueryTree(display, DefaultRootWindow(display), &raiz, &pai, &filhas, &quantas);
+    std::vector<Window> achadas;
+    for (unsigned int i = 0; i < quantas; ++i) {
+        char *titulo = nullptr;
+        XWindowAttributes atributos;
+        if (XFetchName(display, filhas[i], &titulo) != 0 && titulo != nullptr && nome == titulo &&
+            XGetWindowAttributes(display, filhas[i], &atributos) != 0 && atributos.map_state == IsViewable) {
+            achadas.push_back(filhas[i]);
+        }
+        XFree(titulo);
+    }
+    XFree(filhas);
+    return achadas;
+}
+
+// Wine's msgbox channel reports the text each message box is opened with, as the box itself shows it.
+TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEndsWith255)
+{
+    fs::remove(pasta / PICTURE);
+    Processo processo(jogo("-all,+msgbox"));
+    ClienteX cliente(servidor.nome());
+    const auto limite = std::chrono::steady_clock::now() + 30s;
+    while (processo.saida().find("MSGBOX_OnInit") == std::string::npos && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(processo.saida().find("MSGBOX_OnInit"), std::string::npos) << "no message box: " << processo.saida();
+    EXPECT_NE(processo.saida().find(R"(Cannot load the picture \"Arquivos//Imagens//Objeto1.bmp\")"), std::string::npos)
+        << processo.saida();
+
+    // The box is the game's one window with room for a text; the game waits for it.
+    std::optional<Window> caixa;
+    for (; !caixa && std::chrono::steady_clock::now() < limite; std::this_thread::sleep_for(50ms)) {
+        for (const Window janela : janelasChamadas(cliente.display(), "jogo")) {
+            XWindowAttributes atributos;
+            XGetWindowAttributes(cliente.display(), janela, &atributos);
+            if (atributos.width > 100 && atributos.height > 50) {
+                caixa = janela;
+            }
+        }
+    }
+    ASSERT_TRUE(caixa) << "the message box has no window";
+    EXPECT_FALSE(processo.terminou(500ms)) << "the game did not wait for the box to be dismissed";
+
+    cliente.apontarPara(*caixa);
+    cliente.focar(*caixa);
+    cliente.tecla(XK_Return, true);
+    cliente.tecla(XK_Return, false);
+    ASSERT_TRUE(processo.terminou(20s)) << "Return did not dismiss the box";
+    EXPECT_EQ(comoTerminou(processo.status()), "exit 255");
+}
+
+TEST_F(WindowsTest, ASigtermToTheRunningGameLeavesNoProcessAndNoWindow)
+{
+    const std::unique_ptr<Partida> partida = jogar();
+    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    partida->processo().sinal(SIGTERM);
+    ASSERT_TRUE(partida->processo().terminou(20s)) << "the game outlived SIGTERM";
+    EXPECT_EQ(comoTerminou(partida->processo().status()), "signal 15");
+    // The wineserver ends once no program is left in the prefix, ending Wine's own services with it.
+    EXPECT_TRUE(wine->esperarFim(20s)) << "processes of the prefix outlived the game";
+    EXPECT_TRUE(janelasChamadas(partida->cliente().display(), "jogo").empty());
+}
+
+}  // namespace
