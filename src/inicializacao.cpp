@@ -31,7 +31,10 @@ void init()
     }
     const int profundidade = desktop_color_depth();
     set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0) != 0) {
+    antesDaJanela();
+    const int janela = set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0);
+    depoisDaJanela();
+    if (janela != 0) {
         falhar(comErro("Cannot open the " + tamanhoDaJanela() + " window"));
     }
     // The game runs without timer and mouse, so their results are not examined; without a keyboard Esc could
@@ -42,5 +45,4 @@ void init()
         falhar(comErro("Cannot install the keyboard"));
     }
     install_mouse();
-    ouvirSinais();
 }
