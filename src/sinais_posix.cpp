@@ -63,7 +63,7 @@ sigset_t conjuntoDe(const std::array<int, 4> &sinais, bool soOsOuvidos)
     sigemptyset(&so);
     sigaddset(&so, sinal);
     pthread_sigmask(SIG_UNBLOCK, &so, nullptr);
-    raise(sinal);
+    static_cast<void>(raise(sinal));
     _exit(128 + sinal);
 }
 
