@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,11 @@ protected:
     {
         // Each run's message program is reaped here once the game that started it is gone.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
+        // Core files allowed, so that a run that left one says so; it would land in the run's own folder.
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
     }
 
     void SetUp() override
@@ -200,8 +206,16 @@ protected:
         pasta = mkdtemp(modelo.data());
         fs::create_directories(pasta / "Arquivos" / "Imagens");
         fs::create_directories(pasta / "bin");
-        if (GetParam().momento == Momento::Carga) {
+        switch (GetParam().momento) {
+        case Momento::Inicio:
+        case Momento::Laco:
+            fs::copy_file(fs::path(RAIZ) / Personagem::ARQUIVO, pasta / Personagem::ARQUIVO);
+            break;
+        case Momento::Carga:
             gravarImagemGrande(pasta / Personagem::ARQUIVO);
+            break;
+        case Momento::Mensagem:
+            break;  // no picture: the game cannot start and says so in the library's message box
         }
         // The library finds the message program on PATH; this one records its process id, then shows the real
         // box, which nobody in this server will ever answer.
@@ -215,9 +229,7 @@ protected:
 
     Execucao execucao() const
     {
-        const Momento momento = GetParam().momento;
-        const bool propria = momento == Momento::Carga || momento == Momento::Mensagem;
-        Execucao execucao = execucaoDoJogo(servidor, {}, propria ? pasta.string() : RAIZ);
+        Execucao execucao = execucaoDoJogo(servidor, {}, pasta.string());
         execucao.ambiente["PATH"] = (pasta / "bin").string() + ":/usr/bin:/bin";
         return execucao;
     }
@@ -277,7 +289,10 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
         jogo.sinal(caso.sinal);
         if (jogo.terminou(PRAZO)) {
             EXPECT_EQ(comoTerminou(jogo.status()), "signal " + std::to_string(caso.sinal)) << jogo.saida();
-            EXPECT_FALSE(WCOREDUMP(jogo.status())) << "a request to quit is no fault: no core file";
+            // Before main the system's default action applies, which dumps core for SIGQUIT where allowed.
+            if (caso.momento != Momento::Inicio) {
+                EXPECT_FALSE(WCOREDUMP(jogo.status())) << "a request to quit is no fault: no core file";
+            }
         } else {
             ADD_FAILURE() << "still running " << PRAZO.count() << " s after the signal";
             jogo.sinal(SIGKILL);
