@@ -75,6 +75,9 @@ Processo::Processo(const Execucao &execucao)
         for (int sinal = 1; sinal < NSIG; ++sinal) {
             signal(sinal, SIG_DFL);
         }
+        for (const int sinal : execucao.ignorados) {
+            signal(sinal, SIG_IGN);
+        }
         dup2(saida, STDOUT_FILENO);
         dup2(saida, STDERR_FILENO);
         if (chdir(execucao.pasta.c_str()) != 0) {

@@ -306,6 +306,23 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
     }
 }
 
+// Started with SIGHUP and SIGINT ignored (nohup, a background job of a script), the game keeps them ignored, though
+// the library puts handlers of its own in their place while it starts.
+TEST(SinalIgnoradoTest, ASignalIgnoredAtStartStaysIgnored)
+{
+    const ServidorX servidor(24);
+    Execucao execucao = execucaoDoJogo(servidor);
+    execucao.ignorados = {SIGHUP, SIGINT};
+    Partida partida(servidor, execucao);
+    ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
+    partida.processo().sinal(SIGHUP);
+    partida.processo().sinal(SIGINT);
+    EXPECT_FALSE(partida.processo().terminou(300ms)) << comoTerminou(partida.processo().status());
+    partida.processo().sinal(SIGTERM);
+    ASSERT_TRUE(partida.processo().terminou(PRAZO));
+    EXPECT_EQ(comoTerminou(partida.processo().status()), "signal 15");
+}
+
 std::vector<CasoDeSinal> casos()
 {
     std::vector<CasoDeSinal> todos;
