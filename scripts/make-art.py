@@ -5,10 +5,12 @@ Run by hand from the repository root when the art changes; the outputs are commi
   Arquivos/Imagens/Objeto1.bmp  100 x 100, 24-bit BMP with a 40-byte info header (what Allegro 4 reads)
   resources/icone.xpm           32 x 32, the X11 icon, as C source assigned to allegro_icon
   resources/icone.ico           32 x 32, 256 colours, the Windows ICON resource
+  resources/icone.png           32 x 32, RGBA, the same icon for the desktop's menu (the hicolor icon theme)
 Every pixel is either a solid colour or the exact mask colour (255, 0, 255): no antialiasing, so transparency
 shows cleanly.
 """
 import struct
+import zlib
 from pathlib import Path
 
 MASK = (255, 0, 255)
@@ -112,9 +114,27 @@ def write_ico(path, pixels):
     path.write_bytes(directory + image)
 
 
+def write_png(path, pixels):
+    """An 8-bit RGBA PNG; the mask colour becomes fully transparent. No time or text chunks, so it is reproducible."""
+    height, width = len(pixels), len(pixels[0])
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # filter type: none
+        for c in row:
+            raw += bytes((0, 0, 0, 0)) if c == MASK else bytes(c + (255,))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    path.write_bytes(png + chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
     root = Path(__file__).resolve().parent.parent
     write_bmp(root / "Arquivos" / "Imagens" / "Objeto1.bmp", character(100))
     icon = character(32)
     write_xpm(root / "resources" / "icone.xpm", icon)
     write_ico(root / "resources" / "icone.ico", icon)
+    write_png(root / "resources" / "icone.png", icon)

@@ -1,4 +1,4 @@
-// Reading a file's bytes from the operating system, with the same promises on every system: only a regular file,
+// Reading a file's bytes, with the same promises on every operating system: only a regular file,
 // read whole, in binary, never blocking on a FIFO or device, and never past a size bound.
 #ifndef LEITURA_H
 #define LEITURA_H

@@ -1,0 +1,51 @@
+// Reading a file's bytes, the same way on every system: a regular file of sane size, read whole.
+#include "leitura.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "leitura_so.h"
+
+namespace {
+
+// Reads until the end of the file or `dados` is full; false on a read error.
+bool lerTudo(int descritor, std::vector<unsigned char> &dados)
+{
+    std::size_t total = 0;
+    long long parte = 1;
+    while (total < dados.size() && (parte = lerBytes(descritor, dados.data() + total, dados.size() - total)) > 0) {
+        total += static_cast<std::size_t>(parte);
+    }
+    dados.resize(total);
+    return parte >= 0;
+}
+
+std::string lerAberto(int descritor, std::vector<unsigned char> &dados)
+{
+    EstadoDoArquivo estado;
+    if (!estadoDoArquivo(descritor, estado)) {
+        return std::strerror(errno);
+    }
+    if (!estado.regular) {
+        return "it is not a regular file";
+    }
+    if (estado.tamanho > BYTES_MAXIMOS) {
+        return "it is larger than " + std::to_string(BYTES_MAXIMOS >> 20) + " MiB";
+    }
+    dados.resize(static_cast<std::size_t>(estado.tamanho));
+    return lerTudo(descritor, dados) ? "" : std::strerror(errno);
+}
+
+}  // namespace
+
+bool lerArquivo(const char *arquivo, std::vector<unsigned char> &dados, std::string &problema)
+{
+    const int descritor = abrirParaLer(arquivo);
+    if (descritor < 0) {
+        problema = std::strerror(errno);
+        return false;
+    }
+    problema = lerAberto(descritor, dados);
+    fecharArquivo(descritor);
+    return problema.empty();
+}
