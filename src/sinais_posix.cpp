@@ -34,11 +34,12 @@ std::atomic<bool> abrindoJanela{false};  // NOLINT(cppcoreguidelines-avoid-non-c
 sigset_t mascaraInicial;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 pid_t jogo = 0;           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-sigset_t conjuntoDe(const std::array<int, 4> &sinais, bool soOsOuvidos)
+// The four signals, or those of them the game was not started with ignored.
+sigset_t conjuntoDe(bool soOsOuvidos)
 {
     sigset_t conjunto;
     sigemptyset(&conjunto);
-    for (const int sinal : sinais) {
+    for (const int sinal : SINAIS) {
         struct sigaction atual {};
         sigaction(sinal, nullptr, &atual);
         if (!soOsOuvidos || atual.sa_handler != SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
@@ -130,8 +131,8 @@ void entregarMemoriaAoSistema()
 void ouvirSinais()
 {
     // Blocked before the library starts its threads, which inherit the mask.
-    const sigset_t todos = conjuntoDe(SINAIS, false);
-    const sigset_t ouvidos = conjuntoDe(SINAIS, true);
+    const sigset_t todos = conjuntoDe(false);
+    const sigset_t ouvidos = conjuntoDe(true);
     pthread_sigmask(SIG_BLOCK, &todos, &mascaraInicial);
     jogo = getpid();
     pthread_atfork(nullptr, nullptr, noFilho);
