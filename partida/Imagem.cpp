@@ -100,15 +100,20 @@ Imagem semMascara(const Imagem &imagem)
     return resultado;
 }
 
-Imagem quadroCom(const Imagem &imagem, int x, int y, int largura, int altura)
+Imagem quadroCom(const Imagem &imagem, int x, int y, int largura, int altura, Cor fundo)
 {
     Imagem quadro(largura, altura);
+    for (int qy = 0; qy < altura; ++qy) {
+        for (int qx = 0; qx < largura; ++qx) {
+            quadro.em(qx, qy) = fundo;
+        }
+    }
     for (int py = 0; py < imagem.altura(); ++py) {
         for (int px = 0; px < imagem.largura(); ++px) {
-            const int qx = x + px;
-            const int qy = y + py;
+            const long long qx = static_cast<long long>(x) + px;
+            const long long qy = static_cast<long long>(y) + py;
             if (qx >= 0 && qy >= 0 && qx < largura && qy < altura && !(imagem.em(px, py) == MASCARA)) {
-                quadro.em(qx, qy) = imagem.em(px, py);
+                quadro.em(static_cast<int>(qx), static_cast<int>(qy)) = imagem.em(px, py);
             }
         }
     }

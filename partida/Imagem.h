@@ -50,8 +50,9 @@ Imagem lerBmp(const std::string &arquivo);
 // The game's picture with its mask colour turned black, as it shows on the black screen.
 Imagem semMascara(const Imagem &imagem);
 
-// A black frame of the given size with the picture's non-mask pixels drawn at (x, y), clipped.
-Imagem quadroCom(const Imagem &imagem, int x, int y, int largura, int altura);
+// A frame of the given size in the background colour, black unless told otherwise, with the picture's non-mask
+// pixels drawn at (x, y), clipped; any int position will do.
+Imagem quadroCom(const Imagem &imagem, int x, int y, int largura, int altura, Cor fundo = Cor{});
 
 // The pixels of `obtido` that do not look like `esperado` on a screen of that depth: at 8 bits the palette
 // changes the colours, so only black and non-black are told apart; at 16 bits each channel keeps its top bits.

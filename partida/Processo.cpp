@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -42,8 +43,8 @@ std::vector<std::string> ambienteCom(const std::map<std::string, std::optional<s
 
 Processo::Processo(const Execucao &execucao)
 {
-    char modelo[] = "/tmp/jogo-saida-XXXXXX";
-    const int saida = mkstemp(modelo);
+    std::string modelo = (std::filesystem::temp_directory_path() / "jogo-saida-XXXXXX").string();
+    const int saida = mkstemp(modelo.data());
     if (saida < 0) {
         throw std::runtime_error("mkstemp failed");
     }

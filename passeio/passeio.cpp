@@ -74,7 +74,8 @@ int main(int argc, char **argv)
     Imagem quadro = partida.cliente().esperarParado(partida.janela());
     gravarPng(quadro, (pasta / "first-frame.png").string());
     std::vector<Imagem> quadros{reduzida(quadro)};
-    std::cout << "The game started; the picture is at (350, 250).\n";
+    const auto [xInicial, yInicial] = Partida::posicao(quadro);
+    std::cout << "The game started; the picture is at (" << xInicial << ", " << yInicial << ").\n";
     for (const Etapa &etapa : ETAPAS) {
         const std::pair<int, int> inicio = Partida::posicao(quadro);
         const int x0 = inicio.first;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Partida.h"
+#include "PastaTemporaria.h"
 #include "icone.xpm"
 
 using namespace std::chrono_literals;
@@ -214,7 +215,7 @@ TEST_F(JogoTest, ACloseRequestIsIgnoredAndTheGameGoesOn)
     EXPECT_GE(Partida::posicao(quadro).second, y0 + 20);
 }
 
-TEST_F(JogoTest, CtrlAltEndAbortsTheRunAtOnce)
+TEST_F(JogoTest, CtrlAltEndEndsTheRunAtOnceByTheTeardownOfSigterm)
 {
     Processo &jogo = partida->processo();
     partida->cliente().tecla(XK_Control_L, true);
@@ -225,8 +226,11 @@ TEST_F(JogoTest, CtrlAltEndAbortsTheRunAtOnce)
         partida->cliente().tecla(tecla, false);
     }
     ASSERT_TRUE(terminou);
-    // The library answers the keys with SIGTERM, which the game obeys within a frame.
-    EXPECT_EQ(comoTerminou(jogo.status()), "signal 15");
+    // The library answers the keys by sending the game SIGTERM. The game's handler ends the run as Esc does and the
+    // process then ends by that signal; the library's own handler would instead shut it down inside the signal,
+    // saying so, and may abort.
+    EXPECT_EQ(comoTerminou(jogo.status()), "signal " + std::to_string(SIGTERM)) << jogo.saida();
+    EXPECT_EQ(jogo.saida().find("Shutting down Allegro"), std::string::npos) << jogo.saida();
 }
 
 class ArgumentosTest : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -310,12 +314,9 @@ class ImagemRuimTest : public ::testing::TestWithParam<CasoDeImagemRuim> {
 protected:
     void SetUp() override
     {
-        std::string modelo = (fs::temp_directory_path() / "jogo-e2e-XXXXXX").string();
-        pasta = mkdtemp(modelo.data());
         fs::create_directories(pasta / "Arquivos" / "Imagens");
         fs::create_directories(pasta / "bin");
     }
-    void TearDown() override { fs::remove_all(pasta); }
 
     // Stands in for xmessage: records the text it is given and answers as its OK button does.
     void instalarXmessage() const
@@ -326,7 +327,8 @@ protected:
         fs::permissions(programa, fs::perms::owner_all);
     }
 
-    fs::path pasta;
+    const PastaTemporaria temporaria{"jogo-e2e"};
+    const fs::path &pasta = temporaria.caminho();
 };
 
 TEST_P(ImagemRuimTest, TheMessageNamesThePictureAndTheRunEndsWithStatus255)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Partida.h"
+#include "PastaTemporaria.h"
 
 using namespace std::chrono_literals;
 
@@ -51,7 +52,9 @@ bool comeca(const std::string &texto, const std::string &prefixo)
 TEST(ValgrindTest, StartMoveAndEscLeaveNoInvalidAccessAndNoLeakOfOurs)
 {
     const ServidorX servidor(24);
-    const std::string log = testing::TempDir() + "jogo-valgrind.log";
+    // This run's own folder: runs side by side do not share a log, and nothing is left behind.
+    const PastaTemporaria pasta("jogo-valgrind");
+    const std::string log = (pasta.caminho() / "valgrind.log").string();
     Execucao execucao = execucaoDoJogo(servidor);
     execucao.programa = VALGRIND;
     // Fair scheduling lets the library's input thread run beside the unpaced frame loop.
@@ -79,7 +82,6 @@ TEST(ValgrindTest, StartMoveAndEscLeaveNoInvalidAccessAndNoLeakOfOurs)
         daBiblioteca += (acessoInvalido || perdido) && !relato.nosso ? 1 : 0;
     }
     RecordProperty("reports_from_libraries", daBiblioteca);
-    std::cout << "valgrind log: " << log << "\n";
 }
 
 }  // namespace

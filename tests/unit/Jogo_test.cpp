@@ -13,6 +13,7 @@
 
 #include "Personagem.h"
 #include "Principal.h"
+#include "alocacoes.h"
 #include "sem_tela.h"
 #include "sinais.h"
 
@@ -29,20 +30,10 @@ protected:
         jogo.Iniciar();
     }
 
-    // The frame expected on the screen with the character at (x, y).
-    BITMAP *quadroCom(int x, int y)
+    static void esperarNaTela(int x, int y)
     {
-        BITMAP *quadro = create_bitmap(800, 600);
-        clear_bitmap(quadro);
-        draw_sprite(quadro, personagem.getimg(), x, y);
-        return quadro;
-    }
-
-    void esperarNaTela(int x, int y)
-    {
-        BITMAP *esperado = quadroCom(x, y);
-        EXPECT_EQ(pixelsDiferentes(screen, esperado), 0) << "expected the character at (" << x << ", " << y << ")";
-        destroy_bitmap(esperado);
+        EXPECT_EQ(pixelsDiferentes(screen, quadroEsperado(x, y)), 0)
+            << "expected the character at (" << x << ", " << y << ")";
     }
 
     TelaFalsa tela;
@@ -50,15 +41,25 @@ protected:
     Personagem personagem;
 };
 
+// Every new bitmap starts full of garbage here (see envoltorios.h), so only a buffer cleared when made is black.
+TEST_F(JogoTest, TheBackBufferIsBlackFromItsCreation)
+{
+    EXPECT_EQ(pixelsAcesos(jogo.getbuffer()), 0);
+}
+
 TEST_F(JogoTest, EscHeldBeforeTheLoopStartsDrawsNothing)
 {
-    clear_to_color(screen, makecol(255, 255, 255));
+    const Cor branco{255, 255, 255};
+    clear_to_color(screen, makecol(branco.r, branco.g, branco.b));
+    Imagem todaBranca(Jogo::LARGURA, Jogo::ALTURA);
+    for (int py = 0; py < Jogo::ALTURA; ++py) {
+        for (int px = 0; px < Jogo::LARGURA; ++px) {
+            todaBranca.em(px, py) = branco;
+        }
+    }
     iniciarSemLaco();
     EXPECT_EQ(pixelsAcesos(jogo.getbuffer()), 0);
-    BITMAP *branco = create_bitmap(800, 600);
-    clear_to_color(branco, makecol(255, 255, 255));
-    EXPECT_EQ(pixelsDiferentes(screen, branco), 0);
-    destroy_bitmap(branco);
+    EXPECT_EQ(pixelsDiferentes(screen, todaBranca), 0);
     const Teclas esc{KEY_ESC};
     EXPECT_FALSE(jogo.Quadro());
 }
@@ -90,13 +91,37 @@ TEST_F(JogoTest, WithNoKeyHeldEveryFrameIsTheCharacterAtTheStartOnBlack)
     }
 }
 
-TEST_F(JogoTest, AnEscReleasedBeforeTheNextTestGoesUnnoticed)
+class SemAlocacaoTest : public ::testing::TestWithParam<int> {};
+
+// A count, not a time: every allocation of the process is counted, the library's included.
+TEST_P(SemAlocacaoTest, ThousandsOfPassesAllocateNothing)
 {
-    iniciarSemLaco();
-    key[KEY_ESC] = 1;
-    key[KEY_ESC] = 0;
-    EXPECT_TRUE(jogo.Quadro());
+    const TelaFalsa tela(GetParam());
+    Jogo jogo;
+    Personagem personagem;
+    jogo.setpersonagem(&personagem);
+    {
+        const Teclas esc{KEY_ESC};
+        jogo.Iniciar();
+    }
+    // Up and to the left, from the start through the edges to wholly off the screen.
+    const Teclas teclas{KEY_LEFT, KEY_UP};
+    unsigned long long alocacoes = 0;
+    {
+        const ContagemDeAlocacoes contagem;
+        for (int quadro = 0; quadro < 2000; ++quadro) {
+            jogo.Quadro();
+        }
+        alocacoes = ContagemDeAlocacoes::total();
+    }
+    EXPECT_EQ(alocacoes, 0U);
+    EXPECT_EQ(personagem.getx(), 350 - 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profundidades, SemAlocacaoTest, ::testing::Values(8, 15, 16, 24, 32),
+                         [](const ::testing::TestParamInfo<int> &caso) {
+                             return std::to_string(caso.param) + "_bits";
+                         });
 
 TEST(PrincipalTest, ReleasesThePictureBeforeTheBackBuffer)
 {

@@ -60,20 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeMovimento{"longe_para_cima", {KEY_UP}, 100000, 350, 250 - 100000}),
     [](const ::testing::TestParamInfo<CasoDeMovimento> &caso) { return std::string(caso.param.nome); });
 
-TEST_F(PersonagemTest, StartsCentredWithUnitSpeedAndWithoutBuffer)
-{
-    const Personagem personagem;
-    EXPECT_EQ(personagem.getx(), 350);
-    EXPECT_EQ(personagem.gety(), 250);
-    EXPECT_EQ(personagem.getl(), 100);
-    EXPECT_EQ(personagem.geth(), 100);
-    EXPECT_EQ(personagem.getvx(), 1);
-    EXPECT_EQ(personagem.getvy(), 1);
-    ASSERT_NE(personagem.getimg(), nullptr);
-    EXPECT_EQ(personagem.getimg()->w, 100);
-    EXPECT_EQ(personagem.getimg()->h, 100);
-}
-
 TEST_F(PersonagemTest, FarOffScreenAndBackReturnsToTheStart)
 {
     Personagem personagem;
@@ -133,33 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DesenhoTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(DesenhoTest, MaskPixelsShowTheBlackBufferAndTheRestKeepsItsColour)
+// Drawn over a coloured buffer, so that a mask pixel drawn in any colour, black included, shows.
+TEST_P(DesenhoTest, MaskPixelsLetTheBufferShowThroughAndTheRestKeepsItsColour)
 {
     const int profundidade = GetParam();
-    BITMAP *original = imagemOriginal();
-    ASSERT_NE(original, nullptr);
     set_color_depth(profundidade);
     Personagem personagem;
-    BITMAP *buffer = create_bitmap(800, 600);
-    clear_bitmap(buffer);
+    BITMAP *buffer = create_bitmap(Jogo::LARGURA, Jogo::ALTURA);
+    const Cor fundo{40, 80, 200};
+    clear_to_color(buffer, makecol(fundo.r, fundo.g, fundo.b));
     personagem.setbuffer(buffer);
     personagem.Desenha();
-
-    BITMAP *esperado = create_bitmap(800, 600);
-    clear_bitmap(esperado);
-    for (int py = 0; py < original->h; ++py) {
-        for (int px = 0; px < original->w; ++px) {
-            const int cor = getpixel(original, px, py);
-            if (!ehMascara(original, px, py)) {
-                putpixel(esperado, 350 + px, 250 + py, makecol(getr24(cor), getg24(cor), getb24(cor)));
-            }
-        }
-    }
-    EXPECT_EQ(pixelsDiferentes(buffer, esperado), 0) << "at " << profundidade << " bits per pixel";
-    EXPECT_GT(pixelsAcesos(buffer), 5000);
-    destroy_bitmap(esperado);
+    EXPECT_EQ(pixelsDiferentes(buffer, quadroEsperado(350, 250, fundo)), 0) << "at " << profundidade << " bits";
     destroy_bitmap(buffer);
-    destroy_bitmap(original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profundidades, DesenhoTest, ::testing::Values(8, 15, 16, 24, 32),
@@ -167,12 +139,49 @@ INSTANTIATE_TEST_SUITE_P(Profundidades, DesenhoTest, ::testing::Values(8, 15, 16
                              return std::to_string(caso.param) + "_bits";
                          });
 
+// Counts the masked drawings that reach a bitmap. draw_sprite is inline in the library's headers and calls the
+// destination's own routine through its vtable, so a copy of that vtable with counting routines sees every call.
+class ContadorDeDesenhos {
+public:
+    explicit ContadorDeDesenhos(BITMAP *alvo) : bitmap(alvo), proprio(alvo->vtable), copia(*alvo->vtable)
+    {
+        original = proprio;
+        desenhos = 0;
+        copia.draw_sprite = contar;
+        copia.draw_256_sprite = contar256;
+        bitmap->vtable = &copia;
+    }
+    ~ContadorDeDesenhos() { bitmap->vtable = proprio; }
+    ContadorDeDesenhos(const ContadorDeDesenhos &) = delete;
+    ContadorDeDesenhos &operator=(const ContadorDeDesenhos &) = delete;
+
+    static int total() { return desenhos; }
+
+private:
+    static void contar(BITMAP *destino, BITMAP *sprite, int x, int y)
+    {
+        ++desenhos;
+        original->draw_sprite(destino, sprite, x, y);
+    }
+    static void contar256(BITMAP *destino, BITMAP *sprite, int x, int y)
+    {
+        ++desenhos;
+        original->draw_256_sprite(destino, sprite, x, y);
+    }
+
+    static inline GFX_VTABLE *original = nullptr;
+    static inline int desenhos = 0;
+    BITMAP *bitmap;
+    GFX_VTABLE *proprio;
+    GFX_VTABLE copia;
+};
+
 class DesenhoEmBufferTest : public PersonagemTest {
 protected:
     void SetUp() override
     {
         PersonagemTest::SetUp();
-        buffer = create_bitmap(800, 600);
+        buffer = create_bitmap(Jogo::LARGURA, Jogo::ALTURA);
         clear_bitmap(buffer);
     }
     void TearDown() override { destroy_bitmap(buffer); }
@@ -189,54 +198,55 @@ TEST_F(DesenhoEmBufferTest, AnotherSizeIsDrawnAtItsOwnSizeFromTheStartCorner)
     personagem.setbuffer(buffer);
     personagem.Desenha();
 
-    BITMAP *esperado = create_bitmap(800, 600);
-    clear_bitmap(esperado);
-    rectfill(esperado, 350, 250, 379, 269, makecol(0, 0, 255));
-    EXPECT_EQ(pixelsDiferentes(buffer, esperado), 0);
-    EXPECT_EQ(personagem.getl(), 100);
-    destroy_bitmap(esperado);
-}
-
-TEST_F(DesenhoEmBufferTest, IsClippedAtTheLeftEdgeAndNothingWrapsAround)
-{
-    BITMAP *original = imagemOriginal();
-    Personagem personagem;
-    personagem.setbuffer(buffer);
-    personagem.setx(-50);
-    personagem.Desenha();
-
-    BITMAP *esperado = create_bitmap(800, 600);
-    clear_bitmap(esperado);
-    for (int py = 0; py < 100; ++py) {
-        for (int px = 50; px < 100; ++px) {
-            const int cor = getpixel(original, px, py);
-            if (!ehMascara(original, px, py)) {
-                putpixel(esperado, px - 50, 250 + py, makecol(getr24(cor), getg24(cor), getb24(cor)));
-            }
+    Imagem esperado(Jogo::LARGURA, Jogo::ALTURA);
+    for (int py = 250; py < 270; ++py) {
+        for (int px = 350; px < 380; ++px) {
+            esperado.em(px, py) = Cor{0, 0, 255};
         }
     }
     EXPECT_EQ(pixelsDiferentes(buffer, esperado), 0);
-    destroy_bitmap(esperado);
-    destroy_bitmap(original);
+    EXPECT_EQ(personagem.getl(), 100);
+    EXPECT_EQ(personagem.geth(), 100);
 }
 
-TEST_F(DesenhoEmBufferTest, WhollyOutsideTheBufferDrawsNothing)
+struct CasoDePosicao {
+    int x;
+    int y;
+    int desenhos;  // calls that reach the library
+};
+
+void PrintTo(const CasoDePosicao &caso, std::ostream *saida)
+{
+    *saida << "(" << caso.x << ", " << caso.y << ")";
+}
+
+// Wholly outside, nothing is drawn and the library is not called, whose clipping arithmetic (x + width) would
+// overflow near the int limits; any part inside is drawn, clipped, and nothing wraps around.
+TEST_F(DesenhoEmBufferTest, DrawsWhatFallsInsideTheBufferAndCallsTheLibraryOnlyThen)
 {
     Personagem personagem;
     personagem.setbuffer(buffer);
-    const std::array<std::array<int, 2>, 8> posicoes{{{-100, 250},
-                                                      {800, 250},
-                                                      {350, -100},
-                                                      {350, 600},
-                                                      {INT_MIN, INT_MIN},
-                                                      {INT_MAX, INT_MAX},
-                                                      {INT_MAX - 50, 250},
-                                                      {350, INT_MAX - 50}}};
-    for (const auto &posicao : posicoes) {
-        personagem.setx(posicao[0]);
-        personagem.sety(posicao[1]);
+    const std::array<CasoDePosicao, 13> casos{{{350, 250, 1},
+                                               {-50, 250, 1},
+                                               {-99, -99, 1},
+                                               {799, 599, 1},
+                                               {-100, 250, 0},
+                                               {800, 250, 0},
+                                               {350, -100, 0},
+                                               {350, 600, 0},
+                                               {INT_MIN, INT_MIN, 0},
+                                               {INT_MAX, INT_MAX, 0},
+                                               {INT_MAX - 50, 250, 0},
+                                               {350, INT_MAX - 50, 0},
+                                               {INT_MIN + 50, 250, 0}}};
+    for (const CasoDePosicao &caso : casos) {
+        clear_bitmap(buffer);
+        personagem.setx(caso.x);
+        personagem.sety(caso.y);
+        const ContadorDeDesenhos contador(buffer);
         personagem.Desenha();
-        EXPECT_EQ(pixelsAcesos(buffer), 0) << "at (" << posicao[0] << ", " << posicao[1] << ")";
+        EXPECT_EQ(ContadorDeDesenhos::total(), caso.desenhos) << ::testing::PrintToString(caso);
+        EXPECT_EQ(pixelsDiferentes(buffer, quadroEsperado(caso.x, caso.y)), 0) << ::testing::PrintToString(caso);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Jogo.h"
+#include "PastaTemporaria.h"
 #include "Personagem.h"
 #include "falha.h"
 
@@ -29,16 +30,12 @@ class PastaDeTrabalho {
 public:
     explicit PastaDeTrabalho(const std::function<void(const fs::path &)> &preparar)
     {
-        std::string modelo = (fs::temp_directory_path() / "jogo-falha-XXXXXX").string();
-        raiz = mkdtemp(modelo.data());
         fs::create_directories(raiz / "Arquivos" / "Imagens");
         preparar(raiz / "Arquivos" / "Imagens" / "Objeto1.bmp");
     }
-    ~PastaDeTrabalho() { fs::remove_all(raiz); }
-    PastaDeTrabalho(const PastaDeTrabalho &) = delete;
-    PastaDeTrabalho &operator=(const PastaDeTrabalho &) = delete;
 
-    fs::path raiz;
+    const PastaTemporaria pasta{"jogo-falha"};
+    const fs::path &raiz = pasta.caminho();
 };
 
 struct CasoDeImagem {
@@ -55,6 +52,8 @@ class ImagemRuimTest : public ::testing::TestWithParam<CasoDeImagem> {};
 
 TEST_P(ImagemRuimTest, NamesTheFileAndEndsWithStatusMinusOne)
 {
+    // The child is forked here, so that it uses this folder instead of making one of its own that nothing removes.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const PastaDeTrabalho pasta(GetParam().preparar);
     EXPECT_EXIT(comMensagemEmStderr([&] {
                     fs::current_path(pasta.raiz);

@@ -1,5 +1,6 @@
 // Shared fixture of the unit tests: the library runs with no hardware, `screen` is a memory bitmap and `key` is
-// written by the test.
+// written by the test. Expected frames are composed from the picture file's own bytes, never with the library's
+// drawing.
 #ifndef SEM_TELA_H
 #define SEM_TELA_H
 
@@ -8,13 +9,12 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <vector>
 
+#include "Imagem.h"
+#include "Jogo.h"
 #include "Personagem.h"
-
-// Width and height of every bitmap released since the recorder was last cleared, in order.
-std::vector<std::pair<int, int>> &bitmapsLiberados();
+#include "envoltorios.h"
 
 // Holds the chosen keys for the duration of a scope.
 class Teclas {
@@ -40,7 +40,7 @@ public:
     explicit TelaFalsa(int profundidade)
     {
         set_color_depth(profundidade);
-        screen = create_bitmap(800, 600);
+        screen = create_bitmap(Jogo::LARGURA, Jogo::ALTURA);
         clear_bitmap(screen);
     }
     ~TelaFalsa()
@@ -52,27 +52,31 @@ public:
     TelaFalsa &operator=(const TelaFalsa &) = delete;
 };
 
-// Loads the game's picture as stored in the file, 24 bits per pixel, without any conversion.
-inline BITMAP *imagemOriginal()
+// The game's picture, read from its file's bytes (the tests run from the folder that holds Arquivos).
+inline const Imagem &imagemDoArquivo()
 {
-    set_color_conversion(COLORCONV_NONE);
-    BITMAP *imagem = load_bitmap(Personagem::ARQUIVO, nullptr);
-    set_color_conversion(COLORCONV_TOTAL);
+    static const Imagem imagem = lerBmp(Personagem::ARQUIVO);
     return imagem;
 }
 
-inline bool ehMascara(BITMAP *original, int px, int py)
+// The frame that must be seen with the picture's top-left corner at (x, y) on a background of that colour.
+inline Imagem quadroEsperado(int x, int y, Cor fundo = Cor{})
 {
-    return getpixel(original, px, py) == makecol24(255, 0, 255);
+    return quadroCom(imagemDoArquivo(), x, y, Jogo::LARGURA, Jogo::ALTURA, fundo);
 }
 
-// The number of pixels of `bitmap` that differ from `modelo`, which has the same size and depth.
-inline int pixelsDiferentes(BITMAP *bitmap, BITMAP *modelo)
+// The pixels of `bitmap` that do not hold the colour of `esperado` as the bitmap's depth writes it.
+inline int pixelsDiferentes(BITMAP *bitmap, const Imagem &esperado)
 {
+    if (bitmap->w != esperado.largura() || bitmap->h != esperado.altura()) {
+        return esperado.largura() * esperado.altura();
+    }
+    const int profundidade = bitmap_color_depth(bitmap);
     int diferentes = 0;
     for (int py = 0; py < bitmap->h; ++py) {
         for (int px = 0; px < bitmap->w; ++px) {
-            diferentes += getpixel(bitmap, px, py) != getpixel(modelo, px, py) ? 1 : 0;
+            const Cor &cor = esperado.em(px, py);
+            diferentes += getpixel(bitmap, px, py) != makecol_depth(profundidade, cor.r, cor.g, cor.b) ? 1 : 0;
         }
     }
     return diferentes;

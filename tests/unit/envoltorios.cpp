@@ -1,0 +1,159 @@
+// The replacements that the linker puts in front of the library's own calls (-Wl,--wrap=NAME sends every call of
+// NAME to __wrap_NAME, and __real_NAME to the library).
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+#include "envoltorios.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool simulando = false;             // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+RoteiroDeInicio roteiroAtual;       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::vector<std::string> chamadas;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+void escreverChamadas()
+{
+    // The library's message went to standard output, buffered: it comes first.
+    static_cast<void>(std::fflush(stdout));
+    std::string linha = "calls:";
+    for (const std::string &chamada : chamadas) {
+        linha += (linha.back() == ':' ? " " : ", ") + chamada;
+    }
+    std::fprintf(stderr, "%s\n", linha.c_str());
+}
+
+// Records the call; true when the script makes it fail, with the library's error text set as the library does.
+bool registrar(const std::string &chamada, RoteiroDeInicio::Falha falha)
+{
+    chamadas.push_back(chamada);
+    if (roteiroAtual.falha != falha) {
+        return false;
+    }
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, roteiroAtual.erro);
+    return true;
+}
+
+// The library's desktop_color_depth() is inline and asks the system driver, so the driver's method is replaced.
+int profundidadeDaArea()
+{
+    chamadas.emplace_back("desktop_color_depth");
+    return roteiroAtual.profundidadeDaArea;
+}
+
+}  // namespace
+
+void simularInicio(const RoteiroDeInicio &roteiro)
+{
+    static SYSTEM_DRIVER sistema = *system_driver;
+    sistema.desktop_color_depth = profundidadeDaArea;
+    system_driver = &sistema;
+    roteiroAtual = roteiro;
+    simulando = true;
+    allegro_error[0] = '\0';
+    static_cast<void>(std::atexit(escreverChamadas));
+}
+
+std::vector<std::pair<int, int>> &bitmapsLiberados()
+{
+    static std::vector<std::pair<int, int>> registro;
+    return registro;
+}
+
+extern "C" {
+
+void __real_destroy_bitmap(BITMAP *bitmap);
+BITMAP *__real_create_bitmap(int largura, int altura);
+int __real__install_allegro_version_check(int sistema, int *erro, int (*aoSair)(void (*)()), int versao);
+void __real_set_color_depth(int profundidade);
+int __real_set_gfx_mode(int placa, int largura, int altura, int larguraVirtual, int alturaVirtual);
+int __real_install_timer();
+int __real_install_keyboard();
+int __real_install_mouse();
+
+void __wrap_destroy_bitmap(BITMAP *bitmap)
+{
+    if (bitmap != nullptr) {
+        bitmapsLiberados().emplace_back(bitmap->w, bitmap->h);
+    }
+    __real_destroy_bitmap(bitmap);
+}
+
+// Fresh memory may hold anything: every bitmap the game or a test creates starts full of garbage, so that a bitmap
+// used without being cleared shows it.
+BITMAP *__wrap_create_bitmap(int largura, int altura)
+{
+    BITMAP *novo = __real_create_bitmap(largura, altura);
+    if (novo != nullptr) {
+        const auto bytes = static_cast<std::size_t>(novo->w) * ((bitmap_color_depth(novo) + 7) / 8);
+        for (int linha = 0; linha < novo->h; ++linha) {
+            std::memset(novo->line[linha], 0xA5, bytes);
+        }
+    }
+    return novo;
+}
+
+// allegro_init() is a macro for this call.
+int __wrap__install_allegro_version_check(int sistema, int *erro, int (*aoSair)(void (*)()), int versao)
+{
+    if (!simulando) {
+        return __real__install_allegro_version_check(sistema, erro, aoSair, versao);
+    }
+    return registrar(sistema == SYSTEM_AUTODETECT ? "allegro_init" : "install_allegro(" + std::to_string(sistema) + ")",
+                     RoteiroDeInicio::Falha::biblioteca)
+               ? -1
+               : 0;
+}
+
+void __wrap_set_color_depth(int profundidade)
+{
+    if (!simulando) {
+        __real_set_color_depth(profundidade);
+        return;
+    }
+    chamadas.push_back("set_color_depth(" + std::to_string(profundidade) + ")");
+}
+
+int __wrap_set_gfx_mode(int placa, int largura, int altura, int larguraVirtual, int alturaVirtual)
+{
+    if (!simulando) {
+        return __real_set_gfx_mode(placa, largura, altura, larguraVirtual, alturaVirtual);
+    }
+    const std::string nome = placa == GFX_AUTODETECT_WINDOWED ? "GFX_AUTODETECT_WINDOWED" : std::to_string(placa);
+    return registrar("set_gfx_mode(" + nome + ", " + std::to_string(largura) + ", " + std::to_string(altura) + ", " +
+                         std::to_string(larguraVirtual) + ", " + std::to_string(alturaVirtual) + ")",
+                     RoteiroDeInicio::Falha::janela)
+               ? -1
+               : 0;
+}
+
+int __wrap_install_timer()
+{
+    if (!simulando) {
+        return __real_install_timer();
+    }
+    chamadas.emplace_back("install_timer");
+    return 0;
+}
+
+int __wrap_install_keyboard()
+{
+    if (!simulando) {
+        return __real_install_keyboard();
+    }
+    return registrar("install_keyboard", RoteiroDeInicio::Falha::teclado) ? -1 : 0;
+}
+
+int __wrap_install_mouse()
+{
+    if (!simulando) {
+        return __real_install_mouse();
+    }
+    chamadas.emplace_back("install_mouse");
+    return 0;
+}
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)

@@ -1,0 +1,26 @@
+// The library calls that the unit tests replace at link time (the linker's --wrap): a recorder of the bitmaps
+// released, new bitmaps that come with garbage in them as fresh memory may, and a scripted start-up.
+#ifndef ENVOLTORIOS_H
+#define ENVOLTORIOS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Width and height of every bitmap released since the recorder was last cleared, in order.
+std::vector<std::pair<int, int>> &bitmapsLiberados();
+
+// How the start-up calls answer once a test has switched them on; until then they are the library's own.
+struct RoteiroDeInicio {
+    enum class Falha { nenhuma, biblioteca, janela, teclado };
+    int profundidadeDaArea = 32;  // what desktop_color_depth() reports
+    Falha falha = Falha::nenhuma;
+    const char *erro = "";  // the library's error text after the failing call
+};
+
+// Switches the start-up calls to the script, for the rest of the process: each call, desktop_color_depth()
+// included, is recorded and none reaches the library. At exit the calls are written to standard error as "calls:
+// allegro_init, desktop_color_depth, ...".
+void simularInicio(const RoteiroDeInicio &roteiro);
+
+#endif
