@@ -25,15 +25,18 @@ std::string tamanhoDaJanela()
 
 void init()
 {
-    if (allegro_init() != 0) {
+    reterSinais();
+    const int iniciada = allegro_init();
+    liberarSinais();
+    if (iniciada != 0) {
         falhar(comErro("Cannot start the Allegro library; is there a display? Under X11, DISPLAY must name a "
                        "running X server"));
     }
     const int profundidade = desktop_color_depth();
     set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);
-    antesDaJanela();
+    reterSinais();
     const int janela = set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0);
-    depoisDaJanela();
+    liberarSinais();
     if (janela != 0) {
         falhar(comErro("Cannot open the " + tamanhoDaJanela() + " window"));
     }

@@ -8,10 +8,11 @@
 // game was started with ignored (nohup, a background job) stays ignored.
 void ouvirSinais();
 
-// Around the opening of the window: a request that comes meanwhile waits, a moment at most, until the window is
-// open and what it holds outside the process will go with the process however it ends.
-void antesDaJanela();
-void depoisDaJanela();
+// Around the library's own start and the opening of the window: a request that comes meanwhile waits until the
+// call is over, a moment at most, so that it never cuts one short. The library's start puts in signal handlers of
+// its own, and the window holds shared memory, which from then on goes with the process however it ends.
+void reterSinais();
+void liberarSinais();
 
 // From now on a request only asks the frame loop to stop, which reads it once per pass.
 void entregarSinaisAoLaco();

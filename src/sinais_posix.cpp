@@ -22,14 +22,14 @@
 namespace {
 
 constexpr std::array<int, 4> SINAIS{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-// How long a request waits for the window to finish opening before it ends the process anyway.
-constexpr std::chrono::seconds ESPERA_DA_JANELA{1};
+// How long a request waits for a held library call to end before it ends the process anyway.
+constexpr std::chrono::seconds ESPERA_PELA_BIBLIOTECA{1};
 
 // The first request's signal, or 0.
 std::atomic<int> pedido{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // True while the frame loop, or the teardown after it, is to see the request.
-std::atomic<bool> doLaco{false};         // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<bool> abrindoJanela{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> doLaco{false};   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> retidos{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // The signal mask the game was started with, and its process id, for its child.
 sigset_t mascaraInicial;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 pid_t jogo = 0;           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -68,12 +68,15 @@ sigset_t conjuntoDe(bool soOsOuvidos)
     _exit(128 + sinal);
 }
 
-// While the library opens the window (the X11 shared memory is made, then handed over in the next step), a request
-// waits for it, a moment at most: a server that stops answering must not keep the process alive.
-void esperarAJanela()
+// While the library starts, a request must not end the process between the moment it resets a signal to its
+// default action and the moment it raises it: the library's start could put its own handler in between, which
+// would then run, shut the half-started library down and crash. While it opens the window, the shared memory it
+// makes is not yet handed over. So the request waits for the call to end, a moment at most: a server that stops
+// answering must not keep the process alive.
+void esperarABiblioteca()
 {
-    const auto limite = std::chrono::steady_clock::now() + ESPERA_DA_JANELA;
-    while (abrindoJanela.load() && std::chrono::steady_clock::now() < limite) {
+    const auto limite = std::chrono::steady_clock::now() + ESPERA_PELA_BIBLIOTECA;
+    while (retidos.load() && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -89,7 +92,7 @@ void vigiar(sigset_t ouvidos)
         pedido.compare_exchange_strong(nenhum, sinal);
         // Paired with repetirSinal, which clears doLaco before it reads the request: one of the two sees the other.
         if (!doLaco.load()) {
-            esperarAJanela();
+            esperarABiblioteca();
             morrer(pedido.load());
         }
     }
@@ -141,15 +144,15 @@ void ouvirSinais()
     }
 }
 
-void antesDaJanela()
+void reterSinais()
 {
-    abrindoJanela.store(true);
+    retidos.store(true);
 }
 
-void depoisDaJanela()
+void liberarSinais()
 {
     entregarMemoriaAoSistema();
-    abrindoJanela.store(false);
+    retidos.store(false);
 }
 
 void entregarSinaisAoLaco()

@@ -48,9 +48,10 @@ void ouvirSinais()
     }
 }
 
-// A window holds nothing outside the process on Windows.
-void antesDaJanela() {}
-void depoisDaJanela() {}
+// The handler runs on the game's own thread, or on one of the runtime's own for Ctrl+C, and ends the process with
+// the library's start or the window's opening unfinished; nothing of either outlives the process on Windows.
+void reterSinais() {}
+void liberarSinais() {}
 
 void entregarSinaisAoLaco()
 {
