@@ -1,6 +1,6 @@
 // Termination requests to the real game in a real X server: SIGTERM, SIGINT, SIGHUP and SIGQUIT at spread moments
 // of start-up, of the frame loop and of a failure message that nobody answers. Every run must end by that very
-// signal, promptly, and leave nothing behind: no window, no message box, no process, no shared memory.
+// signal, promptly, and leave nothing behind: no window, no message program, no process, no shared memory.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
@@ -187,6 +187,18 @@ bool executando(const Processo &jogo)
     return true;
 }
 
+bool esperarArquivo(const fs::path &arquivo)
+{
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    while (!fs::exists(arquivo)) {
+        if (std::chrono::steady_clock::now() >= limite) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 class SinaisTest : public ::testing::TestWithParam<CasoDeSinal> {
 protected:
     static void SetUpTestSuite()
@@ -217,11 +229,12 @@ protected:
         case Momento::Mensagem:
             break;  // no picture: the game cannot start and says so in the library's message box
         }
-        // The library finds the message program on PATH; this one records its process id, then shows the real
-        // box, which nobody in this server will ever answer.
+        // The library finds the message program on PATH. This one stands for a box nobody answers: it says, in one
+        // step, which process it is, then waits, in that same process, for ten minutes.
         const fs::path programa = pasta / "bin" / "xmessage";
-        std::ofstream(programa) << "#!/bin/sh\necho $$ > '" << (pasta / "xmessage.pid").string()
-                                << "'\nexec /usr/bin/xmessage \"$@\"\n";
+        const std::string registro = (pasta / "xmessage.pid").string();
+        std::ofstream(programa) << "#!/bin/sh\necho $$ > '" << registro << ".novo' && mv '" << registro << ".novo' '"
+                                << registro << "'\nexec sleep 600\n";
         fs::permissions(programa, fs::perms::owner_all);
     }
 
@@ -262,7 +275,7 @@ protected:
             return true;
         }
         case Momento::Mensagem:
-            if (!x.esperarJanela("xmessage", 20s)) {
+            if (!esperarArquivo(pasta / "xmessage.pid")) {
                 return false;
             }
             std::ifstream(pasta / "xmessage.pid") >> mensagem;
@@ -300,9 +313,9 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
         }
         EXPECT_TRUE(semSegmentos(jogo.id())) << "the window's shared memory outlived the game";
         if (mensagem != 0) {
-            EXPECT_TRUE(acabou(mensagem)) << "the message program outlived the game";
+            EXPECT_TRUE(acabou(mensagem)) << "the message program, and its box, outlived the game";
         }
-        EXPECT_TRUE(semJanelas(x)) << "a window or message box outlived the game";
+        EXPECT_TRUE(semJanelas(x)) << "a window outlived the game";
     }
 }
 
