@@ -68,6 +68,17 @@ Processo::Processo(const Execucao &execucao)
     pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program starts as from an interactive shell, whatever this process blocks or ignores: a test run
+        // in the background must not hand it SIGINT and SIGQUIT ignored.
+        sigset_t nenhum;
+        sigemptyset(&nenhum);
+        sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+        for (int sinal = 1; sinal < NSIG; ++sinal) {
+            signal(sinal, SIG_DFL);
+        }
+        for (const int sinal : execucao.ignorados) {
+            signal(sinal, SIG_IGN);
+        }
         dup2(saida, STDOUT_FILENO);
         dup2(saida, STDERR_FILENO);
         if (chdir(execucao.pasta.c_str()) != 0) {

@@ -17,6 +17,9 @@ struct Execucao {
     std::string pasta;
     // Variables to set; an empty optional removes the variable.
     std::map<std::string, std::optional<std::string>> ambiente;
+    // Signals the program starts with ignored, as under nohup or as a background job of a script; every other one
+    // starts with its default action.
+    std::vector<int> ignorados{};
 };
 
 class Processo {

@@ -3,16 +3,13 @@
 
 #include <allegro.h>
 
-#include <csignal>
 #include <string>
 
 #include "Personagem.h"
 #include "falha.h"
+#include "sinais.h"
 
 namespace {
-
-// Written by a signal handler, read once per pass.
-volatile std::sig_atomic_t sinalRecebido = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 BITMAP *criarBuffer()
 {
@@ -54,23 +51,14 @@ void Jogo::Tela1()
 {
     // Unpaced on purpose: no timer, no wait for the display, no sleep. The character moves one step per pass, so
     // its speed is the machine's frame rate.
+    entregarSinaisAoLaco();
     while (Quadro()) {
     }
 }
 
-void Jogo::Encerrar(int sinal)
-{
-    sinalRecebido = sinal;
-}
-
-int Jogo::getsinal()
-{
-    return sinalRecebido;
-}
-
 bool Jogo::Quadro()
 {
-    if (key[KEY_ESC] || sinalRecebido != 0) {
+    if (key[KEY_ESC] || encerramentoPedido()) {
         return false;
     }
     personagem->Desenha();

@@ -19,16 +19,11 @@ public:
     void setpersonagem(Personagem *novo);
     BITMAP *getbuffer() const;
 
-    // Lends the back buffer to the character, then runs the frame loop until Esc.
+    // Lends the back buffer to the character, then runs the frame loop until Esc or a termination request.
     void Iniciar();
     void Tela1();
     // One pass of the frame loop; false, with nothing drawn, when the loop must end.
     bool Quadro();
-
-    // Asks the frame loop to end before its next pass, as Esc does; all a signal handler may safely do.
-    static void Encerrar(int sinal);
-    // The signal that ended the loop, or 0.
-    static int getsinal();
 
 private:
     BITMAP *buffer;

@@ -25,13 +25,19 @@ std::string tamanhoDaJanela()
 
 void init()
 {
-    if (allegro_init() != 0) {
+    reterSinais();
+    const int iniciada = allegro_init();
+    liberarSinais();
+    if (iniciada != 0) {
         falhar(comErro("Cannot start the Allegro library; is there a display? Under X11, DISPLAY must name a "
                        "running X server"));
     }
     const int profundidade = desktop_color_depth();
     set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0) != 0) {
+    reterSinais();
+    const int janela = set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0);
+    liberarSinais();
+    if (janela != 0) {
         falhar(comErro("Cannot open the " + tamanhoDaJanela() + " window"));
     }
     // The game runs without timer and mouse, so their results are not examined; without a keyboard Esc could
@@ -42,5 +48,4 @@ void init()
         falhar(comErro("Cannot install the keyboard"));
     }
     install_mouse();
-    ouvirSinais();
 }

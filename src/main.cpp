@@ -1,4 +1,5 @@
-// Entry point: starts the game's library and window, then plays the game inside one Principal.
+// Entry point: takes over the termination requests, starts the game's library and window, then plays the game
+// inside one Principal.
 #include <allegro.h>
 
 #include "Principal.h"
@@ -7,6 +8,7 @@
 
 int main()
 {
+    ouvirSinais();
     init();
     {
         const Principal principal;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,28 +271,6 @@ TEST_F(JogoTest, CtrlAltEndEndsTheRunAtOnceByTheTeardownOfSigterm)
     EXPECT_EQ(comoTerminou(jogo.status()), "signal " + std::to_string(SIGTERM)) << jogo.saida();
     EXPECT_EQ(jogo.saida().find("Shutting down Allegro"), std::string::npos) << jogo.saida();
 }
-
-class SinalTest : public ::testing::TestWithParam<int> {};
-
-// The library's own handler aborted about one run in three; a few runs a signal make a crash show.
-TEST_P(SinalTest, EndsTheRunCleanlyByThatSignal)
-{
-    const int sinal = GetParam();
-    const ServidorX servidor(24);
-    for (int vez = 0; vez < 4; ++vez) {
-        Partida partida(servidor);
-        ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
-        partida.processo().sinal(sinal);
-        ASSERT_TRUE(partida.processo().terminou(20s));
-        EXPECT_EQ(comoTerminou(partida.processo().status()), "signal " + std::to_string(sinal))
-            << partida.processo().saida();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sinais, SinalTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int> &caso) {
-                             return std::string(caso.param == SIGTERM ? "SIGTERM" : "SIGINT");
-                         });
 
 class ArgumentosTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 

@@ -4,13 +4,18 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "Personagem.h"
 #include "Principal.h"
 #include "alocacoes.h"
 #include "sem_tela.h"
+#include "sinais.h"
 
 namespace {
 
@@ -130,23 +135,34 @@ TEST(PrincipalTest, ReleasesThePictureBeforeTheBackBuffer)
     EXPECT_EQ(bitmapsLiberados(), ordem);
 }
 
-// Plays a whole run with a signal already received; exits 0 if it unwound as after Esc.
+// Plays a whole run with a termination request made while the frame loop runs: the run unwinds as after Esc,
+// then the process ends by that signal. Any other end is a failure.
 void jogarComSinal()
 {
+    alarm(20);  // a loop that never sees the request ends by SIGALRM instead of hanging the test
+    ouvirSinais();
     const TelaFalsa tela(32);
     bitmapsLiberados().clear();
-    Jogo::Encerrar(SIGTERM);
+    entregarSinaisAoLaco();
+    kill(getpid(), SIGTERM);
+    while (!encerramentoPedido()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     {
         const Principal principal;
     }
     const std::vector<std::pair<int, int>> ordem{{100, 100}, {800, 600}};
-    std::exit(bitmapsLiberados() == ordem && Jogo::getsinal() == SIGTERM ? 0 : 1);
+    if (bitmapsLiberados() != ordem) {
+        std::_Exit(1);
+    }
+    repetirSinal();
+    std::_Exit(2);
 }
 
 // In a child process, since the request cannot be taken back.
-TEST(PrincipalTest, ASignalEndsTheRunAsEscDoesReleasingThePictureBeforeTheBackBuffer)
+TEST(PrincipalTest, ASignalEndsTheRunAsEscDoesThenTheProcessByThatSignal)
 {
-    EXPECT_EXIT(jogarComSinal(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(jogarComSinal(), ::testing::KilledBySignal(SIGTERM), "");
 }
 
 static_assert(!std::is_copy_constructible_v<Jogo> && !std::is_copy_assignable_v<Jogo>,

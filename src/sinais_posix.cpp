@@ -1,0 +1,176 @@
+// Termination requests on Linux: the four signals are blocked in every thread, so that neither the library's own
+// handlers (which can abort the process or hang in it) nor any code that is unsafe in a handler ever runs for
+// them; one thread of ours takes them with sigwait and decides, in ordinary code, what each one does.
+#include <allegro.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "sinais.h"
+
+namespace {
+
+constexpr std::array<int, 4> SINAIS{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// How long a request waits for a held library call to end before it ends the process anyway.
+constexpr std::chrono::seconds ESPERA_PELA_BIBLIOTECA{1};
+
+// The first request's signal, or 0.
+std::atomic<int> pedido{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// True while the frame loop, or the teardown after it, is to see the request.
+std::atomic<bool> doLaco{false};   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> retidos{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The signal mask the game was started with, and its process id, for its child.
+sigset_t mascaraInicial;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+pid_t jogo = 0;           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// The four signals, or those of them the game was not started with ignored.
+sigset_t conjuntoDe(bool soOsOuvidos)
+{
+    sigset_t conjunto;
+    sigemptyset(&conjunto);
+    for (const int sinal : SINAIS) {
+        struct sigaction atual {};
+        sigaction(sinal, nullptr, &atual);
+        if (!soOsOuvidos || atual.sa_handler != SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
+            sigaddset(&conjunto, sinal);
+        }
+    }
+    return conjunto;
+}
+
+// Ends the process by `sinal`, as its default action does; a request to quit is no fault, so SIGQUIT leaves no
+// core file.
+[[noreturn]] void morrer(int sinal)
+{
+    if (sinal == SIGQUIT) {
+        const rlimit semCore{0, 0};
+        setrlimit(RLIMIT_CORE, &semCore);
+    }
+    struct sigaction padrao {};
+    padrao.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+    sigaction(sinal, &padrao, nullptr);
+    sigset_t so;
+    sigemptyset(&so);
+    sigaddset(&so, sinal);
+    pthread_sigmask(SIG_UNBLOCK, &so, nullptr);
+    static_cast<void>(raise(sinal));
+    _exit(128 + sinal);
+}
+
+// While the library starts, a request must not end the process between the moment it resets a signal to its
+// default action and the moment it raises it: the library's start could put its own handler in between, which
+// would then run, shut the half-started library down and crash. While it opens the window, the shared memory it
+// makes is not yet handed over. So the request waits for the call to end, a moment at most: a server that stops
+// answering must not keep the process alive.
+void esperarABiblioteca()
+{
+    const auto limite = std::chrono::steady_clock::now() + ESPERA_PELA_BIBLIOTECA;
+    while (retidos.load() && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void vigiar(sigset_t ouvidos)
+{
+    while (true) {
+        int sinal = 0;
+        if (sigwait(&ouvidos, &sinal) != 0) {
+            continue;
+        }
+        int nenhum = 0;
+        pedido.compare_exchange_strong(nenhum, sinal);
+        // Paired with repetirSinal, which clears doLaco before it reads the request: one of the two sees the other.
+        if (!doLaco.load()) {
+            esperarABiblioteca();
+            morrer(pedido.load());
+        }
+    }
+}
+
+// In the game's one child, the library's message program, before it runs: it gets the signal mask the game
+// started with, and ends when the game does, however the game ends. Only async-signal-safe calls here.
+extern "C" void noFilho()
+{
+    pthread_sigmask(SIG_SETMASK, &mascaraInicial, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != jogo) {
+        _exit(127);
+    }
+}
+
+// The library creates the window's X11 shared memory segment and never marks it for removal before its own
+// shutdown, so a process that ended any other way would leave it in the system. Marked now, the segment goes when
+// the game and the X server have both let go of it.
+void entregarMemoriaAoSistema()
+{
+    std::ifstream segmentos("/proc/sysvipc/shm");
+    segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    long long chave = 0;
+    int id = 0;
+    std::string permissoes;
+    long long tamanho = 0;
+    pid_t criador = 0;
+    while (segmentos >> chave >> id >> permissoes >> tamanho >> criador) {
+        if (criador == jogo) {
+            shmctl(id, IPC_RMID, nullptr);
+        }
+        segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+}
+
+}  // namespace
+
+void ouvirSinais()
+{
+    // Blocked before the library starts its threads, which inherit the mask.
+    const sigset_t todos = conjuntoDe(false);
+    const sigset_t ouvidos = conjuntoDe(true);
+    pthread_sigmask(SIG_BLOCK, &todos, &mascaraInicial);
+    jogo = getpid();
+    pthread_atfork(nullptr, nullptr, noFilho);
+    if (!sigisemptyset(&ouvidos)) {
+        std::thread(vigiar, ouvidos).detach();
+    }
+}
+
+void reterSinais()
+{
+    retidos.store(true);
+}
+
+void liberarSinais()
+{
+    entregarMemoriaAoSistema();
+    retidos.store(false);
+}
+
+void entregarSinaisAoLaco()
+{
+    doLaco.store(true);
+}
+
+bool encerramentoPedido()
+{
+    return pedido.load(std::memory_order_relaxed) != 0;
+}
+
+void repetirSinal()
+{
+    doLaco.store(false);
+    const int sinal = pedido.load();
+    if (sinal != 0) {
+        allegro_exit();
+        morrer(sinal);
+    }
+}

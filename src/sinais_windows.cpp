@@ -1,0 +1,73 @@
+// Termination requests on Windows, through the C runtime's signal(): SIGINT (Ctrl+C where there is a console, on a
+// thread of the runtime's own) and SIGTERM (raised in the process). The runtime ends the process at once, with
+// exit code 3, for both; the game does the same outside the frame loop and after its teardown.
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+
+#include "sinais.h"
+
+namespace {
+
+constexpr std::array<int, 2> SINAIS{SIGTERM, SIGINT};
+// The runtime's own exit code for both signals, should raising one return.
+constexpr int SAIDA_DO_SINAL = 3;
+
+std::atomic<int> pedido{0};       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> doLaco{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+[[noreturn]] void morrer(int sinal)
+{
+    static_cast<void>(std::signal(sinal, SIG_DFL));
+    static_cast<void>(std::raise(sinal));
+    std::_Exit(SAIDA_DO_SINAL);
+}
+
+extern "C" void aoSinal(int sinal)
+{
+    int nenhum = 0;
+    pedido.compare_exchange_strong(nenhum, sinal);
+    if (!doLaco.load()) {
+        morrer(pedido.load());
+    }
+    // The runtime resets the handler before each call.
+    static_cast<void>(std::signal(sinal, aoSinal));
+}
+
+}  // namespace
+
+void ouvirSinais()
+{
+    static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+                  "the handler may only touch lock-free atomics");
+    for (const int sinal : SINAIS) {
+        if (std::signal(sinal, aoSinal) == SIG_IGN) {
+            static_cast<void>(std::signal(sinal, SIG_IGN));
+        }
+    }
+}
+
+// The handler runs on the game's own thread, or on one of the runtime's own for Ctrl+C, and ends the process with
+// the library's start or the window's opening unfinished; nothing of either outlives the process on Windows.
+void reterSinais() {}
+void liberarSinais() {}
+
+void entregarSinaisAoLaco()
+{
+    doLaco.store(true);
+}
+
+bool encerramentoPedido()
+{
+    return pedido.load(std::memory_order_relaxed) != 0;
+}
+
+void repetirSinal()
+{
+    doLaco.store(false);
+    const int sinal = pedido.load();
+    if (sinal != 0) {
+        morrer(sinal);
+    }
+}
