@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -52,6 +53,21 @@ Wine::~Wine()
     } catch (const std::exception &) {
         // Nothing more can be done from a destructor; the processes die with the X server they draw on.
     }
+    removerPastaDoServidor();
+}
+
+void Wine::removerPastaDoServidor() const
+{
+    // The wineserver keeps its socket in a folder of the temporary directory that it names in the prefix, and
+    // leaves both behind; without them the next one makes them anew.
+    const std::filesystem::path registro = std::filesystem::path(prefixo) / "wineserver";
+    std::string nome;
+    std::ifstream(registro) >> nome;
+    std::error_code erro;
+    if (nome.rfind("wine-", 0) == 0 && nome.find('/') == std::string::npos) {
+        std::filesystem::remove_all(std::filesystem::temp_directory_path(erro) / nome, erro);
+    }
+    std::filesystem::remove(registro, erro);
 }
 
 bool Wine::preparado() const

@@ -31,6 +31,7 @@ public:
 private:
     std::map<std::string, std::optional<std::string>> ambiente(const std::string &depuracao) const;
     bool preparado() const;
+    void removerPastaDoServidor() const;
     // Runs one of Wine's own commands in the prefix and waits for it.
     void executar(const std::vector<std::string> &comando) const;
 
