@@ -3,40 +3,17 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "Partida.h"
+#include "PastaTemporaria.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of its own for one test, removed with everything in it.
-class PastaTemporaria {
-public:
-    PastaTemporaria()
-    {
-        std::string modelo = (fs::temp_directory_path() / "jogo-pacote-XXXXXX").string();
-        if (mkdtemp(modelo.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        caminho = modelo;
-    }
-    ~PastaTemporaria() { fs::remove_all(caminho); }
-    PastaTemporaria(const PastaTemporaria &) = delete;
-    PastaTemporaria &operator=(const PastaTemporaria &) = delete;
-
-    const fs::path &pasta() const { return caminho; }
-
-private:
-    fs::path caminho;
-};
 
 // Stands in for xmessage, so that a game that cannot start prints why and ends at once, instead of waiting in a
 // message box whose window the test would take for the game's.
@@ -48,29 +25,21 @@ void instalarXmessage(const fs::path &pasta)
     fs::permissions(programa, fs::perms::owner_all);
 }
 
-// A game that cannot start closes its window at once; reading that window then is an X error, which by default
-// ends the whole test program. Ignored, the read fails instead, and the test with it, cleaning up after itself.
-int ignorarErroX(Display * /*display*/, XErrorEvent * /*erro*/)
-{
-    return 0;
-}
-
 TEST(PacoteTest, ItsCommandTypedInAnotherFolderPlaysThePackagedPictureAndEscEndsWithStatusZero)
 {
-    const PastaTemporaria temporaria;
-    const fs::path raiz = temporaria.pasta() / "raiz";
-    const fs::path vazia = temporaria.pasta() / "vazia";
+    const PastaTemporaria temporaria("jogo-pacote");
+    const fs::path raiz = temporaria.caminho() / "raiz";
+    const fs::path vazia = temporaria.caminho() / "vazia";
     fs::create_directory(vazia);
     Processo desempacotar(Execucao{"/usr/bin/dpkg-deb", {"-x", PACOTE, raiz.string()}, vazia.string(), {}});
     ASSERT_TRUE(desempacotar.terminou(std::chrono::seconds(30)));
     ASSERT_EQ(comoTerminou(desempacotar.status()), "exit 0") << desempacotar.saida();
-    instalarXmessage(temporaria.pasta() / "bin");
+    instalarXmessage(temporaria.caminho() / "bin");
 
-    XSetErrorHandler(ignorarErroX);
     const ServidorX servidor(24);
     // As a shell runs a command typed at its prompt: found on PATH, in a folder that has no Arquivos.
     const char *sistema = std::getenv("PATH");
-    const std::string caminho = (raiz / "usr/games").string() + ":" + (temporaria.pasta() / "bin").string() + ":" +
+    const std::string caminho = (raiz / "usr/games").string() + ":" + (temporaria.caminho() / "bin").string() + ":" +
                                 (sistema != nullptr ? sistema : "/usr/bin:/bin");
     Partida partida(
         servidor,
