@@ -8,7 +8,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/
 # What building and playing the game needs.
 PACKAGES_GAME="cmake make g++ pkg-config liballegro4-dev"
 # What drives the real game on a private X server: the tour, the end-to-end tests and the benchmarks.
-PACKAGES_X="xvfb xauth libx11-dev libxtst-dev zlib1g-dev"
+PACKAGES_X="xvfb libx11-dev libxtst-dev zlib1g-dev"
 
 # Installs those of the named packages that are missing: as root directly, else through sudo, else prints the
 # command to run.
