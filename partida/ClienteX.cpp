@@ -52,28 +52,33 @@ ClienteX::~ClienteX()
     XCloseDisplay(conexao);
 }
 
+std::vector<Window> ClienteX::janelas(const std::string &nome)
+{
+    Window raiz = 0;
+    Window pai = 0;
+    Window *filhas = nullptr;
+    unsigned int quantas = 0;
+    XQueryTree(conexao, DefaultRootWindow(conexao), &raiz, &pai, &filhas, &quantas);
+    std::vector<Window> achadas;
+    for (unsigned int i = 0; i < quantas; ++i) {
+        char *titulo = nullptr;
+        if (XFetchName(conexao, filhas[i], &titulo) != 0 && titulo != nullptr && nome == titulo &&
+            viewable(conexao, filhas[i])) {
+            achadas.push_back(filhas[i]);
+        }
+        XFree(titulo);
+    }
+    XFree(filhas);
+    return achadas;
+}
+
 std::optional<Window> ClienteX::esperarJanela(const std::string &nome, std::chrono::milliseconds espera)
 {
     const auto limite = std::chrono::steady_clock::now() + espera;
     while (std::chrono::steady_clock::now() < limite) {
-        Window raiz = 0;
-        Window pai = 0;
-        Window *filhas = nullptr;
-        unsigned int quantas = 0;
-        XQueryTree(conexao, DefaultRootWindow(conexao), &raiz, &pai, &filhas, &quantas);
-        std::optional<Window> achada;
-        for (unsigned int i = 0; i < quantas && !achada; ++i) {
-            char *titulo = nullptr;
-            if (XFetchName(conexao, filhas[i], &titulo) != 0 && titulo != nullptr) {
-                if (nome == titulo && viewable(conexao, filhas[i])) {
-                    achada = filhas[i];
-                }
-                XFree(titulo);
-            }
-        }
-        XFree(filhas);
-        if (achada) {
-            return achada;
+        const std::vector<Window> achadas = janelas(nome);
+        if (!achadas.empty()) {
+            return achadas.front();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

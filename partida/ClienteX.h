@@ -22,6 +22,8 @@ public:
 
     Display *display() const { return conexao; }
 
+    // The viewable top-level windows named `nome`, now.
+    std::vector<Window> janelas(const std::string &nome);
     // The first viewable top-level window named `nome` that appears before the deadline.
     std::optional<Window> esperarJanela(const std::string &nome, std::chrono::milliseconds espera);
     // Pixels of the window's whole area, decoded through its visual (colour masks, or the colour map at 8 bits).

@@ -278,28 +278,6 @@ TEST_F(WindowsTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
     EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
 }
 
-// The viewable top-level windows of the X server named `nome`.
-std::vector<Window> janelasChamadas(Display *display, const std::string &nome)
-{
-    Window raiz = 0;
-    Window pai = 0;
-    Window *filhas = nullptr;
-    unsigned int quantas = 0;
-    XQueryTree(display, DefaultRootWindow(display), &raiz, &pai, &filhas, &quantas);
-    std::vector<Window> achadas;
-    for (unsigned int i = 0; i < quantas; ++i) {
-        char *titulo = nullptr;
-        XWindowAttributes atributos;
-        if (XFetchName(display, filhas[i], &titulo) != 0 && titulo != nullptr && nome == titulo &&
-            XGetWindowAttributes(display, filhas[i], &atributos) != 0 && atributos.map_state == IsViewable) {
-            achadas.push_back(filhas[i]);
-        }
-        XFree(titulo);
-    }
-    XFree(filhas);
-    return achadas;
-}
-
 // Wine's msgbox channel reports the text each message box is opened with, as the box itself shows it.
 TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEndsWith255)
 {
@@ -317,7 +295,7 @@ TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEn
     // The box is the game's one window with room for a text; the game waits for it.
     std::optional<Window> caixa;
     for (; !caixa && std::chrono::steady_clock::now() < limite; std::this_thread::sleep_for(50ms)) {
-        for (const Window janela : janelasChamadas(cliente.display(), "jogo")) {
+        for (const Window janela : cliente.janelas("jogo")) {
             XWindowAttributes atributos;
             XGetWindowAttributes(cliente.display(), janela, &atributos);
             if (atributos.width > 100 && atributos.height > 50) {
@@ -345,7 +323,7 @@ TEST_F(WindowsTest, ASigtermToTheRunningGameLeavesNoProcessAndNoWindow)
     EXPECT_EQ(comoTerminou(partida->processo().status()), "signal 15");
     // The wineserver ends once no program is left in the prefix, ending Wine's own services with it.
     EXPECT_TRUE(wine->esperarFim(20s)) << "processes of the prefix outlived the game";
-    EXPECT_TRUE(janelasChamadas(partida->cliente().display(), "jogo").empty());
+    EXPECT_TRUE(partida->cliente().janelas("jogo").empty());
 }
 
 }  // namespace
