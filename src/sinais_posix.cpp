@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "sinais.h"
+#include "sinais_so.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ constexpr std::array<int, 4> SINAIS{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // How long a request waits for a held library call to end before it ends the process anyway.
 constexpr std::chrono::seconds ESPERA_PELA_BIBLIOTECA{1};
 
-// The first request's signal, or 0.
-std::atomic<int> pedido{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-// True while the frame loop, or the teardown after it, is to see the request.
-std::atomic<bool> doLaco{false};   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// True while a library call that a request must not cut short runs.
 std::atomic<bool> retidos{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // The signal mask the game was started with, and its process id, for its child.
 sigset_t mascaraInicial;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -88,12 +86,10 @@ void vigiar(sigset_t ouvidos)
         if (sigwait(&ouvidos, &sinal) != 0) {
             continue;
         }
-        int nenhum = 0;
-        pedido.compare_exchange_strong(nenhum, sinal);
-        // Paired with repetirSinal, which clears doLaco before it reads the request: one of the two sees the other.
-        if (!doLaco.load()) {
+        const int agora = anotarPedido(sinal);
+        if (agora != 0) {
             esperarABiblioteca();
-            morrer(pedido.load());
+            morrer(agora);
         }
     }
 }
@@ -155,22 +151,8 @@ void liberarSinais()
     retidos.store(false);
 }
 
-void entregarSinaisAoLaco()
+void encerrarDepoisDoLaco(int sinal)
 {
-    doLaco.store(true);
-}
-
-bool encerramentoPedido()
-{
-    return pedido.load(std::memory_order_relaxed) != 0;
-}
-
-void repetirSinal()
-{
-    doLaco.store(false);
-    const int sinal = pedido.load();
-    if (sinal != 0) {
-        allegro_exit();
-        morrer(sinal);
-    }
+    allegro_exit();
+    morrer(sinal);
 }

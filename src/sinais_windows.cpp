@@ -2,20 +2,17 @@
 // thread of the runtime's own) and SIGTERM (raised in the process). The runtime ends the process at once, with
 // exit code 3, for both; the game does the same outside the frame loop and after its teardown.
 #include <array>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
 #include "sinais.h"
+#include "sinais_so.h"
 
 namespace {
 
 constexpr std::array<int, 2> SINAIS{SIGTERM, SIGINT};
 // The runtime's own exit code for both signals, should raising one return.
 constexpr int SAIDA_DO_SINAL = 3;
-
-std::atomic<int> pedido{0};       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<bool> doLaco{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 [[noreturn]] void morrer(int sinal)
 {
@@ -26,10 +23,9 @@ std::atomic<bool> doLaco{false};  // NOLINT(cppcoreguidelines-avoid-non-const-gl
 
 extern "C" void aoSinal(int sinal)
 {
-    int nenhum = 0;
-    pedido.compare_exchange_strong(nenhum, sinal);
-    if (!doLaco.load()) {
-        morrer(pedido.load());
+    const int agora = anotarPedido(sinal);
+    if (agora != 0) {
+        morrer(agora);
     }
     // The runtime resets the handler before each call.
     static_cast<void>(std::signal(sinal, aoSinal));
@@ -39,8 +35,6 @@ extern "C" void aoSinal(int sinal)
 
 void ouvirSinais()
 {
-    static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-                  "the handler may only touch lock-free atomics");
     for (const int sinal : SINAIS) {
         if (std::signal(sinal, aoSinal) == SIG_IGN) {
             static_cast<void>(std::signal(sinal, SIG_IGN));
@@ -53,21 +47,7 @@ void ouvirSinais()
 void reterSinais() {}
 void liberarSinais() {}
 
-void entregarSinaisAoLaco()
+void encerrarDepoisDoLaco(int sinal)
 {
-    doLaco.store(true);
-}
-
-bool encerramentoPedido()
-{
-    return pedido.load(std::memory_order_relaxed) != 0;
-}
-
-void repetirSinal()
-{
-    doLaco.store(false);
-    const int sinal = pedido.load();
-    if (sinal != 0) {
-        morrer(sinal);
-    }
+    morrer(sinal);
 }
