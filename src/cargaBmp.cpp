@@ -92,10 +92,8 @@ const PACKFILE_VTABLE MEMORIA = {fechar,      lerByte, devolverByte, lerBytes, s
 // which the reader fills with the file's colours, so that a pixel whose index lies past them is black rather than
 // whatever the reader's own, never filled, palette holds. A true-colour picture gets none, so that at 8 bits the
 // reader maps its colours to the screen's palette.
-BITMAP *decodificar(const std::vector<unsigned char> &dados, std::string &problema)
+BITMAP *decodificar(const std::vector<unsigned char> &dados, const FormatoBmp &formato, std::string &problema)
 {
-    FormatoBmp formato;
-    lerFormatoBmp(dados.data(), dados.size(), formato);
     Memoria memoria{&dados, 0};
     PACKFILE *arquivo = pack_fopen_vtable(&MEMORIA, &memoria);
     if (arquivo == nullptr) {
@@ -115,22 +113,24 @@ BITMAP *decodificar(const std::vector<unsigned char> &dados, std::string &proble
 
 BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema)
 {
-    problema = problemaNoBmp(dados.data(), dados.size());
+    FormatoBmp formato;
+    problema = problemaNoBmp(dados.data(), dados.size(), formato);
     if (!problema.empty()) {
         return nullptr;
     }
-    if (problemaParaOLeitor(dados.data(), dados.size()).empty()) {
-        return decodificar(dados, problema);
+    if (problemaDeFormaParaOLeitor(formato).empty()) {
+        return decodificar(dados, formato, problema);
     }
     // The rewritten bytes are checked again in the reader's form: a fault of the rewriting is then a refusal,
     // never a file the reader overruns.
     const std::vector<unsigned char> reescritos = reescreverBmp(dados);
-    problema = problemaParaOLeitor(reescritos.data(), reescritos.size());
+    FormatoBmp reescrito;
+    problema = problemaParaOLeitor(reescritos.data(), reescritos.size(), reescrito);
     if (!problema.empty()) {
         problema = "it could not be put in the form the BMP reader takes (" + problema + ")";
         return nullptr;
     }
-    return decodificar(reescritos, problema);
+    return decodificar(reescritos, reescrito, problema);
 }
 
 BITMAP *carregarBmp(const char *arquivo, std::string &problema)

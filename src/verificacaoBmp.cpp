@@ -83,9 +83,9 @@ std::string nomeDaCompressao(const FormatoBmp &f)
         return "RLE8";
     case BMP_RLE4:
         return "RLE4";
-    case 3:
+    case BMP_CAMPOS_DE_BITS:
         return f.os2 ? "Huffman 1D" : "bit fields";
-    case 4:
+    case JPEG:
         return f.os2 ? "RLE24" : "JPEG";
     case PNG:
         return "PNG";
@@ -286,35 +286,6 @@ std::string verificar(const Leitor &bmp, const FormatoBmp &f)
     return problema;
 }
 
-// The reader takes 40- and 12-byte headers only, rows bottom-up only (it reads the height as a positive 32-bit
-// count on 64-bit systems), no 2-bit pixels, three mask sets, the pixels of bit-field pictures straight after the
-// masks (it ignores the pixel offset there), and every entry before a palette picture's pixels as palette.
-std::string verificarFormaDoLeitor(const FormatoBmp &f)
-{
-    if (f.info != BMP_INFO_WINDOWS && f.info != BMP_INFO_OS2) {
-        return "its info header is " + std::to_string(f.info) +
-               " bytes long; the reader takes only 40-byte (Windows) and 12-byte (OS/2) headers";
-    }
-    if (f.deCimaParaBaixo) {
-        return "it is stored top-down (negative height), which the reader does not take";
-    }
-    if (f.bits == 2) {
-        return "it has 2 bits per pixel, which the reader does not take";
-    }
-    if (f.compressao == BMP_CAMPOS_DE_BITS && !f.mascarasDoLeitor()) {
-        return "its bit fields are not 5-6-5 or 5-5-5 (16 bits) or 8-8-8 (32 bits)";
-    }
-    if (f.compressao == BMP_CAMPOS_DE_BITS && f.inicioDosPixels != f.inicioDaPaleta) {
-        return "bytes lie between its bit field masks and its pixels, which the reader does not skip";
-    }
-    const auto entradas = static_cast<long long>((f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor);
-    if (f.comPaleta() && entradas > f.cores) {
-        return "more bytes lie before its pixels than its palette of " + std::to_string(f.cores) +
-               " colours, and the reader would take them for colours";
-    }
-    return "";
-}
-
 }  // namespace
 
 bool FormatoBmp::mascarasDoLeitor() const
@@ -369,19 +340,55 @@ std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, Forma
     return "";
 }
 
+std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
+{
+    const std::string problema = lerFormatoBmp(dados, tamanho, f);
+    return problema.empty() ? verificar(Leitor(dados, tamanho), f) : problema;
+}
+
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
 {
     FormatoBmp f;
-    const std::string problema = lerFormatoBmp(dados, tamanho, f);
-    return problema.empty() ? verificar(Leitor(dados, tamanho), f) : problema;
+    return problemaNoBmp(dados, tamanho, f);
+}
+
+// The reader takes 40- and 12-byte headers only, rows bottom-up only (it reads the height as a positive 32-bit
+// count on 64-bit systems), no 2-bit pixels, three mask sets, the pixels of bit-field pictures straight after the
+// masks (it ignores the pixel offset there), and every entry before a palette picture's pixels as palette.
+std::string problemaDeFormaParaOLeitor(const FormatoBmp &f)
+{
+    if (f.info != BMP_INFO_WINDOWS && f.info != BMP_INFO_OS2) {
+        return "its info header is " + std::to_string(f.info) +
+               " bytes long; the reader takes only 40-byte (Windows) and 12-byte (OS/2) headers";
+    }
+    if (f.deCimaParaBaixo) {
+        return "it is stored top-down (negative height), which the reader does not take";
+    }
+    if (f.bits == 2) {
+        return "it has 2 bits per pixel, which the reader does not take";
+    }
+    if (f.compressao == BMP_CAMPOS_DE_BITS && !f.mascarasDoLeitor()) {
+        return "its bit fields are not 5-6-5 or 5-5-5 (16 bits) or 8-8-8 (32 bits)";
+    }
+    if (f.compressao == BMP_CAMPOS_DE_BITS && f.inicioDosPixels != f.inicioDaPaleta) {
+        return "bytes lie between its bit field masks and its pixels, which the reader does not skip";
+    }
+    const auto entradas = static_cast<long long>((f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor);
+    if (f.comPaleta() && entradas > f.cores) {
+        return "more bytes lie before its pixels than its palette of " + std::to_string(f.cores) +
+               " colours, and the reader would take them for colours";
+    }
+    return "";
+}
+
+std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
+{
+    const std::string problema = problemaNoBmp(dados, tamanho, f);
+    return problema.empty() ? problemaDeFormaParaOLeitor(f) : problema;
 }
 
 std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho)
 {
     FormatoBmp f;
-    std::string problema = lerFormatoBmp(dados, tamanho, f);
-    if (problema.empty()) {
-        problema = verificar(Leitor(dados, tamanho), f);
-    }
-    return problema.empty() ? verificarFormaDoLeitor(f) : problema;
+    return problemaParaOLeitor(dados, tamanho, f);
 }

@@ -50,11 +50,19 @@ struct FormatoBmp {
 // Reads the headers' fields into `formato`; what keeps them from being read, or an empty text.
 std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
 
-// What keeps these bytes from being a BMP picture the program shows, or an empty text when nothing does.
+// What keeps these bytes from being a BMP picture the program shows, or an empty text when nothing does; the
+// second form also gives the layout it read.
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho);
+std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
+
+// For a file problemaNoBmp accepts, with the layout it gave: what keeps the library's reader from decoding it
+// exactly as it stands, or an empty text.
+std::string problemaDeFormaParaOLeitor(const FormatoBmp &formato);
 
 // What keeps the library's reader from decoding these bytes safely and exactly as they stand, or an empty text:
-// problemaNoBmp, narrowed to the headers, bit counts, masks and layouts that reader takes.
+// problemaNoBmp, narrowed to the headers, bit counts, masks and layouts that reader takes; the second form also
+// gives the layout it read.
 std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho);
+std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
 
 #endif
