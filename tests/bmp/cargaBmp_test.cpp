@@ -68,6 +68,15 @@ bool mesmosPixels(BITMAP *a, BITMAP *b)
     return true;
 }
 
+// The library alone loads the file as `nosso` shows it.
+void comoABibliotecaSo(BITMAP *nosso, const std::string &arquivo)
+{
+    BITMAP *daBiblioteca = load_bitmap(arquivo.c_str(), nullptr);
+    ASSERT_NE(daBiblioteca, nullptr);
+    EXPECT_TRUE(mesmosPixels(nosso, daBiblioteca));
+    destroy_bitmap(daBiblioteca);
+}
+
 std::string texto(const CorBmp &cor)
 {
     return cor.transparente
@@ -245,10 +254,7 @@ TEST_F(LeituraBmpTest, EveryValidFileLoadsAndThoseTheReaderTakesAsTheLibraryAlon
         BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
         ASSERT_NE(nosso, nullptr) << "refused: " << problema;
         if (problemaParaOLeitor(bytes.data(), bytes.size()).empty()) {
-            BITMAP *daBiblioteca = load_bitmap(arquivo.c_str(), nullptr);
-            ASSERT_NE(daBiblioteca, nullptr);
-            EXPECT_TRUE(mesmosPixels(nosso, daBiblioteca));
-            destroy_bitmap(daBiblioteca);
+            comoABibliotecaSo(nosso, arquivo);
         }
         destroy_bitmap(nosso);
     }
@@ -266,10 +272,7 @@ TEST_F(LeituraBmpTest, AtOtherDepthsKindsTheReaderTakesLoadAsTheLibraryAloneLoad
             std::string problema;
             BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
             ASSERT_NE(nosso, nullptr) << problema;
-            BITMAP *daBiblioteca = load_bitmap(arquivo.c_str(), nullptr);
-            ASSERT_NE(daBiblioteca, nullptr);
-            EXPECT_TRUE(mesmosPixels(nosso, daBiblioteca));
-            destroy_bitmap(daBiblioteca);
+            comoABibliotecaSo(nosso, arquivo);
             destroy_bitmap(nosso);
         }
     }
