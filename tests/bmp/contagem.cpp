@@ -9,12 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
 
+#include "Arquivos.h"
 #include "CorpusBmp.h"
+#include "PastaTemporaria.h"
 #include "cargaBmp.h"
 
 namespace {
@@ -100,15 +100,12 @@ int main(int argc, char **argv)
 {
     const int quantas = argc > 1 ? static_cast<int>(std::strtol(argv[1], nullptr, 10)) : 2000;
     const unsigned semente = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
-    const std::filesystem::path pasta =
-        std::filesystem::temp_directory_path() / ("contagem-" + std::to_string(getpid()));
-    std::filesystem::create_directories(pasta);
+    const PastaTemporaria pasta{"jogo-contagem"};
     std::vector<std::pair<std::string, std::vector<std::string>>> conjuntos{{"bad", {}}, {"mutations", {}}};
     int numero = 0;
     const auto gravar = [&](const Bytes &bytes, std::vector<std::string> &lista) {
-        const std::string arquivo = (pasta / (std::to_string(numero++) + ".bmp")).string();
-        std::ofstream(arquivo, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::string arquivo = (pasta.caminho() / (std::to_string(numero++) + ".bmp")).string();
+        gravarBytes(arquivo, bytes);
         lista.push_back(arquivo);
     };
     for (const ArquivoBmp &ruim : bmpsRuins()) {
@@ -130,6 +127,5 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::filesystem::remove_all(pasta);
     return 0;
 }

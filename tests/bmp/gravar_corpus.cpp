@@ -1,9 +1,9 @@
 // Writes the generated corpus to a folder: valid files under valid/, bad ones under bad/. Seeds the fuzzer and
 // lets the files be looked at, or loaded by other programs, by hand.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
+#include "Arquivos.h"
 #include "CorpusBmp.h"
 
 namespace {
@@ -15,9 +15,7 @@ void gravar(const std::filesystem::path &pasta, const std::vector<ArquivoBmp> &a
         if (!grandes && arquivo.nome.find("4096") != std::string::npos) {
             continue;
         }
-        const Bytes bytes = arquivo.gerar();
-        std::ofstream(pasta / (arquivo.nome + ".bmp"), std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        gravarBytes(pasta / (arquivo.nome + ".bmp"), arquivo.gerar());
     }
 }
 
