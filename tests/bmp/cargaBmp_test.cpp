@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Arquivos.h"
 #include "CorpusBmp.h"
+#include "PastaTemporaria.h"
 
 namespace fs = std::filesystem;
 
@@ -37,20 +39,17 @@ protected:
     {
         set_color_depth(32);
         set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-        std::string modelo = (fs::temp_directory_path() / "jogo-bmp-XXXXXX").string();
-        pasta = mkdtemp(modelo.data());
     }
-    void TearDown() override { fs::remove_all(pasta); }
 
     std::string gravar(const Bytes &bytes, const std::string &nome = "Objeto1.bmp") const
     {
         std::string arquivo = (pasta / nome).string();
-        std::ofstream(arquivo, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        gravarBytes(arquivo, bytes);
         return arquivo;
     }
 
-    fs::path pasta;
+    const PastaTemporaria temporaria{"jogo-bmp"};
+    const fs::path pasta = temporaria.caminho();
 };
 
 bool mesmosPixels(BITMAP *a, BITMAP *b)

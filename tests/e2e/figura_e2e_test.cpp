@@ -2,15 +2,15 @@
 // a 124-byte header, rows top-down, 2-bit pixels, RLE4 behind a later header. The window shows each as its file
 // says, at the start position, with its transparent pixels black.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "Arquivos.h"
 #include "CorpusBmp.h"
 #include "Jogo.h"
 #include "Partida.h"
+#include "PastaTemporaria.h"
 #include "Personagem.h"
 
 namespace fs = std::filesystem;
@@ -55,23 +55,16 @@ int diferencas(const Bmp &bmp, const Imagem &quadro)
 
 class FiguraTest : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override
-    {
-        std::string modelo = (fs::temp_directory_path() / "jogo-figura-XXXXXX").string();
-        pasta = mkdtemp(modelo.data());
-        fs::create_directories(pasta / "Arquivos" / "Imagens");
-    }
-    void TearDown() override { fs::remove_all(pasta); }
+    void SetUp() override { fs::create_directories(pasta / "Arquivos" / "Imagens"); }
 
-    fs::path pasta;
+    const PastaTemporaria temporaria{"jogo-figura"};
+    const fs::path pasta = temporaria.caminho();
 };
 
 TEST_P(FiguraTest, TheWindowShowsThePictureAsItsFileSays)
 {
     const Bmp bmp = figura(GetParam());
-    const Bytes bytes = serializar(bmp);
-    std::ofstream(pasta / "Arquivos" / "Imagens" / "Objeto1.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    gravarBytes(pasta / "Arquivos" / "Imagens" / "Objeto1.bmp", serializar(bmp));
     const ServidorX servidor(24);
     Partida partida(servidor, execucaoDoJogo(servidor, {}, pasta.string()));
     ASSERT_TRUE(partida.aberta()) << partida.processo().saida();

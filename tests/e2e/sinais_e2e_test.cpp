@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "Partida.h"
+#include "PastaTemporaria.h"
 #include "Personagem.h"
 
 using namespace std::chrono_literals;
@@ -214,8 +215,6 @@ protected:
 
     void SetUp() override
     {
-        std::string modelo = (fs::temp_directory_path() / "jogo-sinais-XXXXXX").string();
-        pasta = mkdtemp(modelo.data());
         fs::create_directories(pasta / "Arquivos" / "Imagens");
         fs::create_directories(pasta / "bin");
         switch (GetParam().momento) {
@@ -237,8 +236,6 @@ protected:
                                 << registro << "'\nexec sleep 600\n";
         fs::permissions(programa, fs::perms::owner_all);
     }
-
-    void TearDown() override { fs::remove_all(pasta); }
 
     Execucao execucao() const
     {
@@ -288,7 +285,8 @@ protected:
 
     ServidorX servidor{24};
     ClienteX x{servidor.nome()};
-    fs::path pasta;
+    const PastaTemporaria temporaria{"jogo-sinais"};
+    const fs::path pasta = temporaria.caminho();
 };
 
 TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)

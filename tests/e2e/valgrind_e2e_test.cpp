@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "Arquivos.h"
 #include "CorpusBmp.h"
 #include "Partida.h"
 #include "PastaTemporaria.h"
@@ -75,9 +76,7 @@ protected:
         }
         const std::filesystem::path imagens = pasta.caminho() / "Arquivos" / "Imagens";
         std::filesystem::create_directories(imagens);
-        const Bytes bytes = serializar(GetParam().fazer());
-        std::ofstream(imagens / "Objeto1.bmp", std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        gravarBytes(imagens / "Objeto1.bmp", serializar(GetParam().fazer()));
     }
 
     std::string pastaDoJogo() const { return GetParam().fazer ? pasta.caminho().string() : RAIZ; }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Arquivos.h"
 #include "JogoWindows.h"
 #include "Partida.h"
 #include "Wine.h"
@@ -231,8 +232,7 @@ TEST_P(QuadroTest, TheWindowIs800By600AndTheFirstFrameShowsThePictureWhereLinuxD
         const std::size_t pixels = u32(bmp, 10);
         const std::vector<unsigned char> texto{0x0D, 0x0A, 0x1A, 0x0D, 0x0A, 0x1A};
         std::copy(texto.begin(), texto.end(), bmp.begin() + static_cast<std::ptrdiff_t>(pixels));
-        std::ofstream(imagem, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+        gravarBytes(imagem, bmp);
     }
     const std::unique_ptr<Partida> partida = jogar();
     ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
