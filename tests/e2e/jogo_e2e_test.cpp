@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<unsigned long> SETAS_E_ESC{XK_Left, XK_Right, XK_Up, XK_Down, XK_Escape};
-
 // A move's direction on one axis, given how far the picture went on the other. Keys held "together" still reach
 // the game one event after another, some frames apart at thousands of frames a second; that drift does not grow
 // with the hold, so an axis counts as still when it moved less than a tenth as far as the other, or 5 pixels.
