@@ -18,11 +18,13 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "JogoWindows.h"
 #include "Partida.h"
+#include "PastaTemporaria.h"
 #include "Wine.h"
 
 using namespace std::chrono_literals;
@@ -82,10 +84,11 @@ void medirVelocidade(const ServidorX &servidor, const Programa &programa, Veloci
 
 unsigned long long alocacoes(const ServidorX &servidor, const Programa &programa, std::chrono::seconds duracao)
 {
-    const std::string arquivo = "/tmp/jogo-alocacoes-" + std::to_string(getpid());
+    const PastaTemporaria pasta("jogo-alocacoes");
+    const std::filesystem::path arquivo = pasta.caminho() / "contagem";
     Execucao e = programa.execucao;
     e.ambiente["LD_PRELOAD"] = CONTADOR;
-    e.ambiente["CONTADOR_ALOCACOES"] = arquivo;
+    e.ambiente["CONTADOR_ALOCACOES"] = arquivo.string();
     {
         Partida partida(servidor, e, programa.janela);
         std::this_thread::sleep_for(duracao);
@@ -93,7 +96,6 @@ unsigned long long alocacoes(const ServidorX &servidor, const Programa &programa
     }
     unsigned long long contagem = 0;
     std::ifstream(arquivo) >> contagem;
-    std::remove(arquivo.c_str());
     return contagem;
 }
 
@@ -109,22 +111,20 @@ long residenteKb(pid_t pid)
     return -1;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
-{
-    const ServidorX servidor(24);
-    const std::vector<Programa> programas{doLinux(servidor, "jogo", JOGO), doLinux(servidor, "laco_nu", LACO_NU)};
-    // The Windows build, unpacked on its own, under Wine in the same server.
-    std::unique_ptr<JogoWindows> jogoWindows;
+// The Windows build, unpacked on its own and run under Wine in the same server, for as long as it is measured.
+struct BuildWindows {
+    std::unique_ptr<JogoWindows> jogo;
     std::unique_ptr<Wine> wine;
+};
+
+// Frame rates and start times of the programs, in 3 interleaved runs each; returns the median frame rates.
+std::map<std::string, double> medirQuadros(const ServidorX &servidor, const std::vector<Programa> &programas,
+                                           const BuildWindows &windows)
+{
     std::vector<Programa> medidos = programas;
-    if (std::filesystem::exists(ZIP_WINDOWS)) {
-        jogoWindows = std::make_unique<JogoWindows>();
-        wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
-        medidos.push_back(Programa{"jogo.exe", "jogo", wine->execucao("jogo.exe", jogoWindows->pasta().string())});
-    } else {
-        std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
+    if (windows.wine) {
+        medidos.push_back(
+            Programa{"jogo.exe", "jogo", windows.wine->execucao("jogo.exe", windows.jogo->pasta().string())});
     }
     std::map<std::string, Velocidade> velocidades;
     for (int rodada = 0; rodada < 3; ++rodada) {
@@ -133,25 +133,26 @@ int main(int argc, char **argv)
         }
     }
     std::cout << std::fixed << std::setprecision(0) << "In Xvfb at 24 bits, medians of 3 interleaved runs each"
-              << (wine ? " (jogo.exe: the Windows build under Wine, Direct3D on GDI)" : "") << ":\n"
+              << (windows.wine ? " (jogo.exe: the Windows build under Wine, Direct3D on GDI)" : "") << ":\n"
               << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "fps" << std::setw(22)
               << "start to frame, ms\n";
+    std::map<std::string, double> fps;
     for (const Programa &programa : medidos) {
-        std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10)
-                  << mediana(velocidades[programa.nome].fps) << std::setw(21)
-                  << mediana(velocidades[programa.nome].inicioMs) << "\n";
+        fps[programa.nome] = mediana(velocidades[programa.nome].fps);
+        std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10) << fps[programa.nome]
+                  << std::setw(21) << mediana(velocidades[programa.nome].inicioMs) << "\n";
     }
-    const double fpsJogo = mediana(velocidades["jogo"].fps);
-    const double fpsNu = mediana(velocidades["laco_nu"].fps);
-    std::cout << std::setprecision(3) << "game fps / bare loop fps: " << fpsJogo / fpsNu << "\n";
-    if (wine) {
-        std::cout << "Windows build under Wine fps / game fps: " << mediana(velocidades["jogo.exe"].fps) / fpsJogo
-                  << "\n";
-        wine.reset();
-        jogoWindows.reset();
+    std::cout << std::setprecision(3) << "game fps / bare loop fps: " << fps["jogo"] / fps["laco_nu"] << "\n";
+    if (windows.wine) {
+        std::cout << "Windows build under Wine fps / game fps: " << fps["jogo.exe"] / fps["jogo"] << "\n";
     }
     std::cout << "\n";
+    return fps;
+}
 
+void medirAlocacoes(const ServidorX &servidor, const std::vector<Programa> &programas,
+                    const std::map<std::string, double> &fps)
+{
     std::cout << "Heap allocations (LD_PRELOAD counter), runs of 1 s and 4 s after the first frame:\n"
               << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "1 s" << std::setw(10)
               << "4 s" << std::setw(14) << "per second" << std::setw(14) << "per frame\n";
@@ -159,14 +160,15 @@ int main(int argc, char **argv)
         const auto curta = alocacoes(servidor, programa, 1s);
         const auto longa = alocacoes(servidor, programa, 4s);
         const double porSegundo = (static_cast<double>(longa) - static_cast<double>(curta)) / 3.0;
-        const double fps = mediana(velocidades[programa.nome].fps);
         std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10) << curta
                   << std::setw(10) << longa << std::setw(14) << std::setprecision(1) << porSegundo << std::setw(13)
-                  << std::setprecision(5) << porSegundo / fps << "\n";
+                  << std::setprecision(5) << porSegundo / fps.at(programa.nome) << "\n";
     }
+}
 
-    const double segundos = argc > 1 ? std::strtod(argv[1], nullptr) : std::ceil(1.0e6 / fpsJogo) + 5;
-    Partida partida(servidor, programas[0].execucao, programas[0].janela);
+void medirResidente(const ServidorX &servidor, const Programa &jogo, double segundos, double fps)
+{
+    Partida partida(servidor, jogo.execucao, jogo.janela);
     std::this_thread::sleep_for(1s);
     const long primeiro = residenteKb(partida.processo().id());
     long maior = primeiro;
@@ -178,7 +180,29 @@ int main(int argc, char **argv)
     const long ultimo = residenteKb(partida.processo().id());
     partida.sairComEsc();
     std::cout << "\nResident memory of the game over " << std::setprecision(0) << segundos << " s (about "
-              << std::setprecision(2) << segundos * fpsJogo / 1e6 << " million frames): first " << primeiro
+              << std::setprecision(2) << segundos * fps / 1e6 << " million frames): first " << primeiro
               << " kB, largest " << maior << " kB, last " << ultimo << " kB\n";
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const ServidorX servidor(24);
+    const std::vector<Programa> programas{doLinux(servidor, "jogo", JOGO), doLinux(servidor, "laco_nu", LACO_NU)};
+    std::map<std::string, double> fps;
+    {
+        BuildWindows windows;
+        if (std::filesystem::exists(ZIP_WINDOWS)) {
+            windows.jogo = std::make_unique<JogoWindows>();
+            windows.wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
+        } else {
+            std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
+        }
+        fps = medirQuadros(servidor, programas, windows);
+    }
+    medirAlocacoes(servidor, programas, fps);
+    const double segundos = argc > 1 ? std::strtod(argv[1], nullptr) : std::ceil(1.0e6 / fps["jogo"]) + 5;
+    medirResidente(servidor, programas[0], segundos, fps["jogo"]);
     return 0;
 }
