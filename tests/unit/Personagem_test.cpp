@@ -1,4 +1,5 @@
-// The character: arrow-key movement, its int limits, and masked, clipped drawing at every colour depth.
+// The character: arrow-key movement by each axis's step, its int limits, and masked, clipped drawing at every colour
+// depth and of pictures of other shapes.
 #include "Personagem.h"
 
 #include <allegro.h>
@@ -23,6 +24,8 @@ struct CasoDeMovimento {
     int quadros;
     int xFinal;
     int yFinal;
+    int vx = Personagem::PASSO;
+    int vy = Personagem::PASSO;
 };
 
 void PrintTo(const CasoDeMovimento &caso, std::ostream *saida)
@@ -32,10 +35,13 @@ void PrintTo(const CasoDeMovimento &caso, std::ostream *saida)
 
 class MovimentoTest : public PersonagemTest, public ::testing::WithParamInterface<CasoDeMovimento> {};
 
-TEST_P(MovimentoTest, MovesOnePixelPerFrameForEachHeldArrow)
+// Unequal steps tell the axes apart: each arrow moves by its own axis's step.
+TEST_P(MovimentoTest, MovesByItsAxisStepPerFrameForEachHeldArrow)
 {
     const CasoDeMovimento &caso = GetParam();
     Personagem personagem;
+    personagem.setvx(caso.vx);
+    personagem.setvy(caso.vy);
     const Teclas teclas(caso.teclas);
     for (int quadro = 0; quadro < caso.quadros; ++quadro) {
         personagem.Movimento();
@@ -57,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeMovimento{"baixo_e_esquerda", {KEY_DOWN, KEY_LEFT}, 3, 347, 253},
                       CasoDeMovimento{"as_quatro", {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}, 5, 350, 250},
                       CasoDeMovimento{"esquerda_ate_menos_50", {KEY_LEFT}, 400, -50, 250},
-                      CasoDeMovimento{"longe_para_cima", {KEY_UP}, 100000, 350, 250 - 100000}),
+                      CasoDeMovimento{"longe_para_cima", {KEY_UP}, 100000, 350, 250 - 100000},
+                      CasoDeMovimento{"direita_passos_3_e_7", {KEY_RIGHT}, 2, 356, 250, 3, 7},
+                      CasoDeMovimento{"esquerda_passos_3_e_7", {KEY_LEFT}, 2, 344, 250, 3, 7},
+                      CasoDeMovimento{"baixo_passos_3_e_7", {KEY_DOWN}, 2, 350, 264, 3, 7},
+                      CasoDeMovimento{"cima_passos_3_e_7", {KEY_UP}, 2, 350, 236, 3, 7},
+                      CasoDeMovimento{"cima_e_esquerda_passos_3_e_7", {KEY_UP, KEY_LEFT}, 3, 341, 229, 3, 7},
+                      CasoDeMovimento{"baixo_e_direita_passos_7_e_3", {KEY_DOWN, KEY_RIGHT}, 3, 371, 259, 7, 3}),
     [](const ::testing::TestParamInfo<CasoDeMovimento> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(PersonagemTest, FarOffScreenAndBackReturnsToTheStart)
@@ -188,26 +200,82 @@ protected:
     BITMAP *buffer = nullptr;
 };
 
-TEST_F(DesenhoEmBufferTest, AnotherSizeIsDrawnAtItsOwnSizeFromTheStartCorner)
+// A picture whose every pixel tells where it lies, on a diagonal pattern of mask pixels.
+Imagem figuraNumerada(int largura, int altura)
 {
-    Personagem personagem;
-    BITMAP *pequena = create_bitmap(30, 20);
-    clear_to_color(pequena, makecol(0, 0, 255));
-    destroy_bitmap(personagem.getimg());
-    personagem.setimg(pequena);
-    personagem.setbuffer(buffer);
-    personagem.Desenha();
-
-    Imagem esperado(Jogo::LARGURA, Jogo::ALTURA);
-    for (int py = 250; py < 270; ++py) {
-        for (int px = 350; px < 380; ++px) {
-            esperado.em(px, py) = Cor{0, 0, 255};
+    Imagem figura(largura, altura);
+    for (int py = 0; py < altura; ++py) {
+        for (int px = 0; px < largura; ++px) {
+            figura.em(px, py) = (px + py) % 5 == 0 ? MASCARA : Cor{px * 8 % 256, py * 3 % 256, 255 - px - py};
         }
     }
-    EXPECT_EQ(pixelsDiferentes(buffer, esperado), 0);
-    EXPECT_EQ(personagem.getl(), 100);
-    EXPECT_EQ(personagem.geth(), 100);
+    return figura;
 }
+
+// The same picture as a bitmap at the current colour depth, the mask colour included.
+BITMAP *bitmapDe(const Imagem &figura)
+{
+    BITMAP *bitmap = create_bitmap(figura.largura(), figura.altura());
+    for (int py = 0; py < figura.altura(); ++py) {
+        for (int px = 0; px < figura.largura(); ++px) {
+            const Cor &cor = figura.em(px, py);
+            putpixel(bitmap, px, py, makecol(cor.r, cor.g, cor.b));
+        }
+    }
+    return bitmap;
+}
+
+struct CasoDeFigura {
+    const char *nome;
+    int largura;
+    int altura;
+    int x;
+    int y;
+    int desenhos;  // calls that reach the library
+};
+
+void PrintTo(const CasoDeFigura &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class FiguraTest : public DesenhoEmBufferTest, public ::testing::WithParamInterface<CasoDeFigura> {};
+
+// Pictures that are not square, so that width and height cannot stand in for each other: partly off the buffer
+// by more than the other side (where only the right side shows that any of it is inside), or wholly off by
+// exactly one side.
+TEST_P(FiguraTest, APictureOfItsOwnShapeIsDrawnAtItsOwnSizeClippedExactly)
+{
+    const CasoDeFigura &caso = GetParam();
+    Personagem personagem;
+    const Imagem figura = figuraNumerada(caso.largura, caso.altura);
+    destroy_bitmap(personagem.getimg());
+    personagem.setimg(bitmapDe(figura));
+    personagem.setbuffer(buffer);
+    personagem.setx(caso.x);
+    personagem.sety(caso.y);
+    const Cor fundo{40, 80, 200};
+    clear_to_color(buffer, makecol(fundo.r, fundo.g, fundo.b));
+    const ContadorDeDesenhos contador(buffer);
+    personagem.Desenha();
+
+    EXPECT_EQ(ContadorDeDesenhos::total(), caso.desenhos);
+    EXPECT_EQ(pixelsDiferentes(buffer, quadroCom(figura, caso.x, caso.y, Jogo::LARGURA, Jogo::ALTURA, fundo)), 0);
+    // The sides it keeps are the start picture's: a new picture does not change them.
+    EXPECT_EQ(personagem.getl(), Personagem::LADO);
+    EXPECT_EQ(personagem.geth(), Personagem::LADO);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formas, FiguraTest,
+    ::testing::Values(CasoDeFigura{"de_30_por_20_no_inicio", 30, 20, 350, 250, 1},
+                      CasoDeFigura{"de_30_por_70_a_esquerda_e_abaixo", 30, 70, -10, 560, 1},
+                      CasoDeFigura{"de_30_por_70_acima_mais_que_a_largura", 30, 70, -20, -50, 1},
+                      CasoDeFigura{"de_70_por_30_a_esquerda_mais_que_a_altura", 70, 30, -50, 20, 1},
+                      CasoDeFigura{"de_30_por_70_fora_pela_esquerda", 30, 70, -30, 300, 0},
+                      CasoDeFigura{"de_70_por_30_fora_por_cima", 70, 30, 350, -30, 0},
+                      CasoDeFigura{"de_30_por_70_fora_por_baixo", 30, 70, 350, 600, 0}),
+    [](const ::testing::TestParamInfo<CasoDeFigura> &caso) { return std::string(caso.param.nome); });
 
 struct CasoDePosicao {
     int x;
