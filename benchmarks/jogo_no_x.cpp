@@ -20,11 +20,16 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <ratio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "JogoWindows.h"
 #include "Partida.h"
 #include "PastaTemporaria.h"
+#include "Processo.h"
+#include "ServidorX.h"
 #include "Wine.h"
 
 using namespace std::chrono_literals;

@@ -1,8 +1,11 @@
 // Files written in binary mode and checked once closed.
 #include "Arquivos.h"
 
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <stdexcept>
+#include <vector>
 
 void gravarBytes(const std::filesystem::path &arquivo, const std::vector<unsigned char> &bytes)
 {
