@@ -5,18 +5,15 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <limits>
-#include <string>
 #include <thread>
 
+#include "memoriaDaJanela.h"
 #include "sinais.h"
 #include "sinais_so.h"
 
@@ -38,7 +35,7 @@ sigset_t conjuntoDe(bool soOsOuvidos)
     sigset_t conjunto;
     sigemptyset(&conjunto);
     for (const int sinal : SINAIS) {
-        struct sigaction atual {};
+        struct sigaction atual{};
         sigaction(sinal, nullptr, &atual);
         if (!soOsOuvidos || atual.sa_handler != SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
             sigaddset(&conjunto, sinal);
@@ -55,7 +52,7 @@ sigset_t conjuntoDe(bool soOsOuvidos)
         const rlimit semCore{0, 0};
         setrlimit(RLIMIT_CORE, &semCore);
     }
-    struct sigaction padrao {};
+    struct sigaction padrao{};
     padrao.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access)
     sigaction(sinal, &padrao, nullptr);
     sigset_t so;
@@ -102,26 +99,6 @@ extern "C" void noFilho()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != jogo) {
         _exit(127);
-    }
-}
-
-// The library creates the window's X11 shared memory segment and never marks it for removal before its own
-// shutdown, so a process that ended any other way would leave it in the system. Marked now, the segment goes when
-// the game and the X server have both let go of it.
-void entregarMemoriaAoSistema()
-{
-    std::ifstream segmentos("/proc/sysvipc/shm");
-    segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    long long chave = 0;
-    int id = 0;
-    std::string permissoes;
-    long long tamanho = 0;
-    pid_t criador = 0;
-    while (segmentos >> chave >> id >> permissoes >> tamanho >> criador) {
-        if (criador == jogo) {
-            shmctl(id, IPC_RMID, nullptr);
-        }
-        segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
 }
 
