@@ -90,6 +90,9 @@ Processo::Processo(const Execucao &execucao)
         }
         dup2(saida, STDOUT_FILENO);
         dup2(saida, STDERR_FILENO);
+        // The program gets standard input, output and error only, as from a shell: a limit on descriptors then
+        // counts the same as under ulimit.
+        close(saida);
         if (chdir(execucao.pasta.c_str()) != 0) {
             _exit(126);
         }
