@@ -4,6 +4,9 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string>
 
 #include "Jogo.h"
@@ -18,18 +21,33 @@ std::string tamanhoDaJanela()
     return std::to_string(Jogo::LARGURA) + "x" + std::to_string(Jogo::ALTURA);
 }
 
+// Whether memory for one more frame of the window could be had now. The library's X11 driver loses the system's
+// error number when it cannot allocate the window's image: its calls to the server overwrite errno before it
+// reports the failure in words of its own.
+bool memoriaCurta()
+{
+    constexpr std::size_t QUADRO = static_cast<std::size_t>(Jogo::LARGURA) * Jogo::ALTURA * sizeof(std::uint32_t);
+    auto *bloco = new (std::nothrow) unsigned char[QUADRO];
+    if (bloco == nullptr) {
+        return true;
+    }
+    // Touched, so that the compiler cannot leave the allocation out.
+    *static_cast<volatile unsigned char *>(bloco) = 0;
+    delete[] bloco;
+    return false;
+}
+
 // Reports a start-up step that failed: what the system ran short of, where it says so (the library keeps its error
-// number in errno, which is cleared before each step), else the library's own text, else `conselho`.
+// number in errno, which is cleared before each step) or memory is short now, else the library's own text, else
+// `conselho`.
 [[noreturn]] void falharAo(const std::string &acao, const std::string &conselho = "")
 {
-    switch (errno) {
-    case ENOMEM:
-        falhar("Not enough memory to " + acao + ".");
-    case EMFILE:
-    case ENFILE:
+    const int erro = errno;
+    if (erro == EMFILE || erro == ENFILE) {
         falhar("Too many open files to " + acao + ".");
-    default:
-        break;
+    }
+    if (erro == ENOMEM || memoriaCurta()) {
+        falhar("Not enough memory to " + acao + ".");
     }
     const std::string texto = "Cannot " + acao + conselho;
     falhar(allegro_error[0] != '\0' ? texto + ": " + allegro_error : texto + ".");

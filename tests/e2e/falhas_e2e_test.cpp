@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -356,5 +357,88 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
                          [](const ::testing::TestParamInfo<Momento> &momento) {
                              return "chamada_" + std::to_string(momento.param.vez);
                          });
+
+
+// A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
+// with that picture; `causa` is how a run that the limit stops must name it.
+struct Varredura {
+    const char *nome;
+    int recurso;
+    unsigned long primeiro;
+    unsigned long ultimo;
+    unsigned long passo;
+    Figura figura;
+    const char *causa;
+};
+
+void PrintTo(const Varredura &varredura, std::ostream *saida)
+{
+    *saida << varredura.nome;
+}
+
+constexpr unsigned long MIB = 1UL << 20U;
+
+class FaltaTest : public ::testing::TestWithParam<Varredura> {};
+
+// How a run under a limit ended: "started", or its status and message.
+std::string rodarComLimite(const ServidorX &servidor, const Varredura &varredura, unsigned long limite)
+{
+    const PastaDoJogo pasta(varredura.figura, "/bin/false");
+    Execucao execucao = pasta.execucao(servidor.nome());
+    execucao.limites[varredura.recurso] = limite;
+    Processo jogo(execucao);
+    ClienteX x(servidor.nome());
+    const auto prazo = std::chrono::steady_clock::now() + 20s;
+    while (!jogo.terminou(10ms) && std::chrono::steady_clock::now() < prazo) {
+        // Started: the window shows the picture, so the frame loop runs.
+        const std::vector<Window> janelas = x.janelas("jogo");
+        if (!janelas.empty() && !x.capturar(janelas.front()).acesa().vazia()) {
+            jogo.sinal(SIGTERM);
+            return jogo.terminou(PRAZO) ? "started" : "started, then hung";
+        }
+    }
+    return comoTerminou(jogo.status()) + ": " + jogo.saida();
+}
+
+// Every limit either lets the game start or stops it through its one failure path, status 255, with the cause
+// named; only a limit too small for the system's loader to map the libraries stops it before it runs (127).
+TEST_P(FaltaTest, EveryLimitStartsTheGameOrNamesTheShortage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit lets the game start";
+#endif
+    const Varredura &varredura = GetParam();
+    const ServidorX servidor(24);
+    int iniciadas = 0;
+    int faltas = 0;
+    for (unsigned long limite = varredura.primeiro; limite <= varredura.ultimo; limite += varredura.passo) {
+        const std::string fim = rodarComLimite(servidor, varredura, limite);
+        SCOPED_TRACE("limit " + std::to_string(limite) + ": " + fim);
+        std::cout << varredura.nome << " " << limite << ": " << fim.substr(0, fim.find('\n')) << "\n";
+        if (fim == "started") {
+            ++iniciadas;
+        } else if (fim.rfind("exit 255: ", 0) == 0) {
+            EXPECT_NE(fim.find(varredura.causa), std::string::npos) << "the shortage is not named";
+            ++faltas;
+        } else {
+            EXPECT_EQ(fim.rfind("exit 127: ", 0), 0U) << "neither started nor stopped by the failure path";
+            EXPECT_NE(fim.find("error while loading shared libraries"), std::string::npos);
+        }
+    }
+    // The sweep spans the thresholds: some limit stopped the game and some let it play.
+    EXPECT_GT(faltas, 0);
+    EXPECT_GT(iniciadas, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limites, FaltaTest,
+    ::testing::Values(
+        // The signal thread, the library, its window and the back buffer, one after another as memory grows.
+        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 44 * MIB, 2 * MIB, Figura::Normal, "memory"},
+        // A 96 MiB picture read, then decoded into a 128 MiB bitmap.
+        Varredura{"memoria_da_figura", RLIMIT_AS, 60 * MIB, 540 * MIB, 80 * MIB, Figura::Grande, "memory"},
+        // Standard input, output and error, then the connection to the X server, then the picture.
+        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, "Too many open files"}),
+    [](const ::testing::TestParamInfo<Varredura> &varredura) { return std::string(varredura.param.nome); });
 
 }  // namespace
