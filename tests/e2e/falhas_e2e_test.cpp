@@ -18,8 +18,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <set>
@@ -357,7 +357,6 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
                          [](const ::testing::TestParamInfo<Momento> &momento) {
                              return "chamada_" + std::to_string(momento.param.vez);
                          });
-
 
 // A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
 // with that picture; `causa` is how a run that the limit stops must name it.
