@@ -3,8 +3,10 @@
 // noticed, with the library's X lock held: the library's shutdown, which exit() then runs, waits for that lock
 // for ever or calls through the half-closed window's null pointers. So the process ends here without it.
 #include <X11/Xlib.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "memoriaDaJanela.h"
@@ -33,5 +35,12 @@ int aoPerderOServidor(Display *tela)
 
 void encerrarAoPerderATela()
 {
+    // A write to a server that has gone would otherwise end the process by SIGPIPE, silently, before Xlib sees the
+    // error. Blocked here, before the library starts its threads, which inherit the mask; the message program gets
+    // the game's first mask back.
+    sigset_t canoQuebrado;
+    sigemptyset(&canoQuebrado);
+    sigaddset(&canoQuebrado, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &canoQuebrado, nullptr);
     XSetIOErrorHandler(aoPerderOServidor);
 }
