@@ -22,7 +22,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "Partida.h"
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
                          });
 
 // A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
-// with that picture; `causa` is how a run that the limit stops must name it.
+// with that picture; a run that the limit stops must name the shortage, `causa`, and what it stopped, `onde`.
 struct Varredura {
     const char *nome;
     int recurso;
@@ -380,6 +380,7 @@ struct Varredura {
     unsigned long passo;
     Figura figura;
     const char *causa;
+    const char *onde;
 };
 
 void PrintTo(const Varredura &varredura, std::ostream *saida)
@@ -391,6 +392,18 @@ constexpr unsigned long MIB = 1UL << 20U;
 
 class FaltaTest : public ::testing::TestWithParam<Varredura> {};
 
+// Started: the window shows the picture, so the frame loop runs. A window that a failing start closes while it is
+// read shows nothing.
+bool mostraAFigura(ClienteX &x)
+{
+    const std::vector<Window> janelas = x.janelas("jogo");
+    try {
+        return !janelas.empty() && !x.capturar(janelas.front()).acesa().vazia();
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
 // How a run under a limit ended: "started", or its status and message.
 std::string rodarComLimite(const ServidorX &servidor, const Varredura &varredura, unsigned long limite)
 {
@@ -401,9 +414,7 @@ std::string rodarComLimite(const ServidorX &servidor, const Varredura &varredura
     ClienteX x(servidor.nome());
     const auto prazo = std::chrono::steady_clock::now() + 20s;
     while (!jogo.terminou(10ms) && std::chrono::steady_clock::now() < prazo) {
-        // Started: the window shows the picture, so the frame loop runs.
-        const std::vector<Window> janelas = x.janelas("jogo");
-        if (!janelas.empty() && !x.capturar(janelas.front()).acesa().vazia()) {
+        if (mostraAFigura(x)) {
             jogo.sinal(SIGTERM);
             return jogo.terminou(PRAZO) ? "started" : "started, then hung";
         }
@@ -430,6 +441,7 @@ TEST_P(FaltaTest, EveryLimitStartsTheGameOrNamesTheShortage)
             ++iniciadas;
         } else if (fim.rfind("exit 255: ", 0) == 0) {
             EXPECT_NE(fim.find(varredura.causa), std::string::npos) << "the shortage is not named";
+            EXPECT_NE(fim.find(varredura.onde), std::string::npos) << "what it stopped is not named";
             ++faltas;
         } else if (fim == "signal 6: Unexpected error.\n") {
             // Known and outside the game: an assertion inside Xlib fails when its own allocation does, in a
@@ -449,11 +461,11 @@ INSTANTIATE_TEST_SUITE_P(
     Limites, FaltaTest,
     ::testing::Values(
         // The signal thread, the library, its window and the back buffer, one after another as memory grows.
-        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 44 * MIB, 2 * MIB, Figura::Normal, "memory"},
-        // A 96 MiB picture read, then decoded into a 128 MiB bitmap.
-        Varredura{"memoria_da_figura", RLIMIT_AS, 60 * MIB, 540 * MIB, 80 * MIB, Figura::Grande, "memory"},
+        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 44 * MIB, 2 * MIB, Figura::Normal, "memory", ""},
+        // A 96 MiB picture read, then decoded into a 128 MiB bitmap, past what the rest of start-up needs.
+        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, "memory", "picture"},
         // Standard input, output and error, then the connection to the X server, then the picture.
-        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, "Too many open files"}),
+        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, "Too many open files", ""}),
     [](const ::testing::TestParamInfo<Varredura> &varredura) { return std::string(varredura.param.nome); });
 
 }  // namespace
