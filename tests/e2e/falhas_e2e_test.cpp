@@ -91,11 +91,14 @@ public:
     }
 
     const fs::path &raiz() const { return pasta.caminho(); }
+    // Made by the message program's stand-in once it is connected to the server.
+    fs::path caixaPronta() const { return raiz() / "caixa.pronta"; }
 
     Execucao execucao(const std::string &display) const
     {
         Execucao execucao{JOGO, {}, raiz().string(), {{"DISPLAY", display}}};
         execucao.ambiente["PATH"] = (raiz() / "bin").string() + ":/usr/bin:/bin";
+        execucao.ambiente["CAIXA_PRONTA"] = caixaPronta().string();
         // The keyboard's moments are read from the X locale files it opens, which follow the locale.
         execucao.ambiente["LC_ALL"] = "C.UTF-8";
         return execucao;
@@ -304,6 +307,13 @@ void perderOServidorEm(const Momento &momento)
     } else {
         Rastreio rastreio(jogo.id());
         ASSERT_TRUE(rastreio.chegar(momento)) << "the moment never came: " << jogo.saida();
+        // A box is up only once connected: a server gone before that is no server at all to it.
+        if (momento.figura == Figura::Ausente) {
+            const auto limite = std::chrono::steady_clock::now() + 20s;
+            while (!fs::exists(pasta.caixaPronta()) && std::chrono::steady_clock::now() < limite) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
         servidor.reset();
     }
     servidor.reset();
@@ -326,8 +336,9 @@ TEST_P(ServidorPerdidoTest, EndsPromptlyWithAMessageLeavingNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Momentos, ServidorPerdidoTest,
                          ::testing::Values(
-                             // The library's start: its connection to the server, then the window it makes at once.
-                             Momento{"ao_conectar", SYS_connect, nullptr, 1, false, Figura::Normal},
+                             // The library's start: its connection to the server made, then the window it makes at
+                             // once. A server gone before the connection is no server at all, and another one
+                             // started meanwhile could take its display's number.
                              Momento{"conectado", SYS_connect, nullptr, 1, true, Figura::Normal},
                              Momento{"biblioteca_iniciada", SYS_openat, "/proc/sysvipc/shm", 1, false, Figura::Normal},
                              // The 800 x 600 mode: its shared memory made, then attached, then handed to the system.
