@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,8 +81,18 @@ Processo::Processo(const Execucao &execucao)
         for (const int sinal : execucao.ignorados) {
             signal(sinal, SIG_IGN);
         }
+        for (const auto &[recurso, limite] : execucao.limites) {
+            const rlimit novo{limite, limite};
+            setrlimit(static_cast<__rlimit_resource_t>(recurso), &novo);
+        }
+        if (execucao.rastreado) {
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        }
         dup2(saida, STDOUT_FILENO);
         dup2(saida, STDERR_FILENO);
+        // The program gets standard input, output and error only, as from a shell: a limit on descriptors then
+        // counts the same as under ulimit.
+        close(saida);
         if (chdir(execucao.pasta.c_str()) != 0) {
             _exit(126);
         }

@@ -20,6 +20,10 @@ struct Execucao {
     // Signals the program starts with ignored, as under nohup or as a background job of a script; every other one
     // starts with its default action.
     std::vector<int> ignorados{};
+    // Resource limits (RLIMIT_AS, RLIMIT_NOFILE...) the program starts with, as under ulimit.
+    std::map<int, unsigned long> limites{};
+    // Traced from its first instruction (PTRACE_TRACEME): it stops right after exec, for the test to follow.
+    bool rastreado = false;
 };
 
 class Processo {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "leitura.h"
@@ -101,10 +102,14 @@ BITMAP *decodificar(const std::vector<unsigned char> &dados, const FormatoBmp &f
         return nullptr;
     }
     std::array<RGB, PAL_SIZE> paleta{};
+    errno = 0;
     BITMAP *imagem = load_bmp_pf(arquivo, formato.comPaleta() ? paleta.data() : nullptr);
+    // The reader makes no bitmap for a file it was shown to take only when memory runs short, which it leaves in
+    // errno.
+    const bool semMemoria = errno == ENOMEM;
     pack_fclose(arquivo);
     if (imagem == nullptr) {
-        problema = "the BMP reader could not decode it";
+        problema = semMemoria ? "there is not enough memory to decode it" : "the BMP reader could not decode it";
     }
     return imagem;
 }

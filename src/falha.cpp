@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 void falhar(const std::string &texto)
@@ -13,5 +14,8 @@ void falhar(const std::string &texto)
     }
     // The text is data, never a format: a file name may hold a '%'.
     allegro_message("%s\n", texto.c_str());
+    // Where the box could not be shown the text went to standard output; it is written out before the library's
+    // shutdown, which may find the display gone and end the process without flushing it.
+    static_cast<void>(std::fflush(stdout));
     std::exit(SAIDA_FALHA);
 }

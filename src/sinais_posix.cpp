@@ -5,18 +5,15 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <limits>
-#include <string>
 #include <thread>
 
+#include "memoriaDaJanela.h"
 #include "sinais.h"
 #include "sinais_so.h"
 
@@ -102,26 +99,6 @@ extern "C" void noFilho()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != jogo) {
         _exit(127);
-    }
-}
-
-// The library creates the window's X11 shared memory segment and never marks it for removal before its own
-// shutdown, so a process that ended any other way would leave it in the system. Marked now, the segment goes when
-// the game and the X server have both let go of it.
-void entregarMemoriaAoSistema()
-{
-    std::ifstream segmentos("/proc/sysvipc/shm");
-    segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    long long chave = 0;
-    int id = 0;
-    std::string permissoes;
-    long long tamanho = 0;
-    pid_t criador = 0;
-    while (segmentos >> chave >> id >> permissoes >> tamanho >> criador) {
-        if (criador == jogo) {
-            shmctl(id, IPC_RMID, nullptr);
-        }
-        segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@ bool registrar(const std::string &chamada, RoteiroDeInicio::Falha falha)
         return false;
     }
     ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, roteiroAtual.erro);
+    errno = roteiroAtual.erroDoSistema;
     return true;
 }
 

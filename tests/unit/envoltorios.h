@@ -16,6 +16,7 @@ struct RoteiroDeInicio {
     int profundidadeDaArea = 32;  // what desktop_color_depth() reports
     Falha falha = Falha::nenhuma;
     const char *erro = "";  // the library's error text after the failing call
+    int erroDoSistema = 0;  // errno after the failing call, where the library keeps its error number
 };
 
 // Switches the start-up calls to the script, for the rest of the process: each call, desktop_color_depth()

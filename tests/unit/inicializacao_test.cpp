@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -72,6 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    {24, Falha::janela, "Unsupported screen size"},
                                    255,
                                    "^Cannot open the 800x600 window: Unsupported screen size\n"
+                                   "calls: allegro_init, desktop_color_depth, set_color_depth\\(24\\), " +
+                                       JANELA + "\n$"},
+                      // A shortage the system reports is named, whatever the library's own text says.
+                      CasoDeInicio{"biblioteca_sem_descritores",
+                                   {24, Falha::biblioteca, "", EMFILE},
+                                   255,
+                                   "^Too many open files to start the Allegro library\\.\ncalls: allegro_init\n$"},
+                      CasoDeInicio{"janela_sem_memoria",
+                                   {24, Falha::janela, "Can not create XImage", ENOMEM},
+                                   255,
+                                   "^Not enough memory to open the 800x600 window\\.\n"
                                    "calls: allegro_init, desktop_color_depth, set_color_depth\\(24\\), " +
                                        JANELA + "\n$"},
                       CasoDeInicio{"teclado_recusado",

@@ -1,0 +1,13 @@
+// The display going away under a running game: on X11, the X server closing or dying at any moment, the library
+// starting and a failure message's box included.
+#ifndef TELA_H
+#define TELA_H
+
+// Exit status of a run whose display went away.
+constexpr int SAIDA_SEM_TELA = 1;
+
+// From now on, a display that goes away ends the process at once with SAIDA_SEM_TELA, after a message on standard
+// error; call it before the library starts, which connects to the display.
+void encerrarAoPerderATela();
+
+#endif
