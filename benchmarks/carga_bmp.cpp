@@ -1,0 +1,51 @@
+// Loads one BMP file as the game does, at 32 bits per pixel, and prints the process's resident memory before the
+// load and at its peak, in kB: `carga_bmp FILE`. The BMP benchmark runs it in a process of its own, so that the
+// peak is the load's alone.
+#include <allegro.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "cargaBmp.h"
+
+namespace {
+
+long residenteKb()
+{
+    std::ifstream estado("/proc/self/status");
+    std::string linha;
+    while (std::getline(estado, linha)) {
+        if (linha.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(linha.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2 || install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        std::cerr << "usage: carga_bmp FILE\n";
+        return 2;
+    }
+    set_color_depth(32);
+    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    const long antes = residenteKb();
+    std::string problema;
+    BITMAP *imagem = carregarBmp(argv[1], problema);
+    if (imagem == nullptr) {
+        std::cerr << "refused: " << problema << "\n";
+        return 1;
+    }
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    std::cout << antes << " " << uso.ru_maxrss << "\n";
+    destroy_bitmap(imagem);
+    return 0;
+}
