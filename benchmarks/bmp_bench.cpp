@@ -18,6 +18,7 @@
 #include "PastaTemporaria.h"
 #include "Processo.h"
 #include "cargaBmp.h"
+#include "formatoBmp.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ std::vector<Tipo> tipos()
     }
     lista.push_back({"2-bit", semCompressao(2, LADO, LADO), oito});
     lista.push_back({"24-bit, passes unchanged", rgb24, rgb24});
+    Bmp alfa6 = comMascaras(32, LADO, LADO, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    alfa6.compressao = BMP_CAMPOS_COM_ALFA;
+    lista.push_back({"32-bit bit fields with alpha", alfa6, semAlfa(alfa6)});
+    lista.push_back({"OS/2 RLE24", rle24(LADO, LADO), semCompressao(24, LADO, LADO)});
+    lista.push_back({"64-bit", bits64(LADO, LADO), semCompressao(32, LADO, LADO)});
     return lista;
 }
 
@@ -162,7 +168,10 @@ void picoDeMemoria(const PastaTemporaria &pasta)
     argb.info = 124;
     argb.figura.clear();
     argb.intervalo = static_cast<std::uint32_t>(256 * MIB - 14 - 124 - argb.pixels.size());
-    const std::vector<std::pair<std::string, Bmp>> maiores{{"V5 ARGB bit fields, 8192 x 4096, a gap", argb}};
+    Bmp maior64 = bits64(LARGURA, ALTURA - 1);
+    maior64.figura.clear();
+    const std::vector<std::pair<std::string, Bmp>> maiores{{"V5 ARGB bit fields, 8192 x 4096, a gap", argb},
+                                                           {"64-bit, 8192 x 4095", maior64}};
     std::cout << "\nPeak resident memory of a load, in MiB, against the file + one rewritten copy + the bitmap:\n"
               << std::left << std::setw(44) << "file" << std::right << std::setw(8) << "size" << std::setw(8)
               << "peak" << std::setw(8) << "bound" << std::setw(8) << "ratio\n";

@@ -726,6 +726,11 @@ std::vector<ArquivoBmp> bmpsValidos()
             poe(figura.nome, figura.fazer);
         }
     }
+    // The bounds exactly: a side of 16384, and 2^25 pixels in all.
+    poe("rgb8_16384x1", [] { return semCompressao(8, 16384, 1); });
+    poe("cima_rgb24_1x16384", [] { return mudado(semCompressao(24, 1, 16384), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    poe("rgb1_8192x4096", [] { return semCompressao(1, 8192, 4096); });
+    poe("rle8_16384x2048", [] { return rle(8, 16384, 2048); });
     poe("rgb8_1920x1080", [] { return semCompressao(8, 1920, 1080); });
     poe("rgb24_1920x1080", [] { return semCompressao(24, 1920, 1080); });
     poe("rle8_1920x1080", [] { return rle(8, 1920, 1080); });
