@@ -830,6 +830,9 @@ void tamanhosRuins(Ruins &ruins)
         ruins.poe("tamanho_" + std::to_string(largura) + "x" + std::to_string(altura),
                   com32(b, BMP_ALTURA, static_cast<std::uint32_t>(altura)));
     }
+    // One past a side's bound, with nothing else wrong.
+    ruins.poe("rgb8_16385x1", semCompressao(8, 16385, 1));
+    ruins.poe("rgb8_1x16385", semCompressao(8, 1, 16385));
     for (const auto &[largura, altura] : tamanhos) {
         Bmp tiny = rle(8, 16, 6);
         tiny.largura = largura;
