@@ -133,9 +133,17 @@ Bmp mudado(Bmp bmp, const std::function<void(Bmp &)> &mudar)
     return bmp;
 }
 
-// The palette's last entry loses its fourth byte to the pixels, and the header gives no colour count.
+// The palette's last entry loses its fourth byte to the pixels, and the header gives no colour count; the palette
+// ends at the last index the pixels use, so that they show that entry.
 Bmp comEntradaCortada(Bmp bmp)
 {
+    std::uint32_t maior = 0;
+    for (int y = 0; y < bmp.altura; ++y) {
+        for (int x = 0; x < bmp.largura; ++x) {
+            maior = std::max(maior, indice(x, y, static_cast<int>(bmp.paleta.size())));
+        }
+    }
+    bmp.paleta.resize(maior + 1);
     bmp.coresForcadas = 0;
     bmp.entradaCortada = true;
     return bmp;
@@ -497,7 +505,9 @@ Bmp bits64(int largura, int altura)
             for (std::uint32_t c = 0; c < 3; ++c) {
                 v.at(c) = static_cast<std::uint32_t>((x * (c + 3) + y * (2 * c + 1)) * 613) % 8800;
             }
-            v[3] = static_cast<std::uint32_t>((x + 2 * y) % 4) * 8192 / 3;
+            // Alpha on both sides of half, and at 0 and full.
+            constexpr std::array<std::uint32_t, 5> ALFAS{0, 4095, 4096, 8191, 8192};
+            v[3] = ALFAS.at(static_cast<std::size_t>(x + 2 * y) % ALFAS.size());
             if (x == 0 && y == 0) {
                 v = {8192, 0, 8192, 8192};
             } else if (x == largura - 1 && y == 0) {
