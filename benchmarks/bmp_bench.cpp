@@ -1,6 +1,6 @@
 // What loading a 4096 x 4096 picture costs for each kind the game rewrites before the library decodes it, as a
 // ratio to the library's own load_bmp of the same pixels stored as a plain 40-byte file, from repeated runs
-// interleaved in this one process (medians); then the peak resident memory of loading the largest files, each in
+// interleaved in this one process (medians), with the check and rewriting's own share; then the peak resident memory of loading the largest files, each in
 // a process of its own (carga_bmp), against the file, one rewritten copy and the decoded bitmap together.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +18,8 @@
 #include "PastaTemporaria.h"
 #include "Processo.h"
 #include "cargaBmp.h"
+#include "reescritaBmp.h"
+#include "verificacaoBmp.h"
 #include "formatoBmp.h"
 
 namespace {
@@ -90,6 +92,16 @@ void BM_Jogo(benchmark::State &state, const std::string &arquivo)
     }
 }
 
+// The check and the rewriting alone, from the bytes in memory.
+void BM_Reescrita(benchmark::State &state, const Bytes &bytes)
+{
+    for (auto _ : state) {
+        FormatoBmp formato;
+        problemaNoBmp(bytes.data(), bytes.size(), formato);
+        benchmark::DoNotOptimize(reescreverBmp(bytes.data(), bytes.size(), formato));
+    }
+}
+
 void BM_Biblioteca(benchmark::State &state, const std::string &arquivo)
 {
     for (auto _ : state) {
@@ -127,7 +139,7 @@ public:
         std::cout << "\nLoading at " << LADO << " x " << LADO << ", medians in ms, and the ratio to the library's "
                   << "load_bmp of the same pixels as a plain 40-byte file:\n"
                   << std::left << std::setw(30) << "kind" << std::right << std::setw(10) << "game" << std::setw(10)
-                  << "library" << std::setw(8) << "ratio\n";
+                  << "library" << std::setw(8) << "ratio" << std::setw(10) << "rewrite\n";
         for (const Tipo &tipo : lista) {
             const std::string jogo = "BM_Jogo/" + tipo.nome;
             std::cout << std::left << std::setw(30) << tipo.nome << std::right;
@@ -138,7 +150,8 @@ public:
             const double nosso = mediana(jogo);
             const double deles = mediana("BM_Biblioteca/" + tipo.nome);
             std::cout << std::fixed << std::setprecision(1) << std::setw(10) << nosso << std::setw(10) << deles
-                      << std::setprecision(2) << std::setw(7) << (deles > 0 ? nosso / deles : 0) << "\n";
+                      << std::setprecision(2) << std::setw(7) << (deles > 0 ? nosso / deles : 0) << std::setprecision(1)
+                      << std::setw(10) << mediana("BM_Reescrita/" + tipo.nome) << "\n";
         }
     }
 
@@ -205,10 +218,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     const PastaTemporaria pasta("bmp-bench");
     const std::vector<Tipo> lista = tipos();
+    std::vector<Bytes> arquivos;
+    arquivos.reserve(lista.size());
     int numero = 0;
     for (const Tipo &tipo : lista) {
         const std::string prefixo = std::to_string(numero++);
-        const std::string arquivo = gravar(pasta, prefixo + ".bmp", serializar(tipo.arquivo));
+        arquivos.push_back(serializar(tipo.arquivo));
+        const std::string arquivo = gravar(pasta, prefixo + ".bmp", arquivos.back());
+        benchmark::RegisterBenchmark(("BM_Reescrita/" + tipo.nome).c_str(), BM_Reescrita, arquivos.back())
+            ->Unit(benchmark::kMillisecond);
         const std::string simples = gravar(pasta, prefixo + "-simples.bmp", serializar(tipo.simples));
         benchmark::RegisterBenchmark(("BM_Jogo/" + tipo.nome).c_str(), BM_Jogo, arquivo)
             ->Unit(benchmark::kMillisecond);

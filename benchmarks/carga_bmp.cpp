@@ -2,7 +2,6 @@
 // load and at its peak, in kB: `carga_bmp FILE`. The BMP benchmark runs it in a process of its own, so that the
 // peak is the load's alone.
 #include <allegro.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,13 +13,15 @@
 
 namespace {
 
-long residenteKb()
+// A line of the process's status, in kB: VmRSS for now, VmHWM for the peak. getrusage's peak would not do, as it
+// keeps the peak of the process this one was forked from.
+long residenteKb(const std::string &campo)
 {
     std::ifstream estado("/proc/self/status");
     std::string linha;
     while (std::getline(estado, linha)) {
-        if (linha.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(linha.c_str() + 6, nullptr, 10);
+        if (linha.rfind(campo + ":", 0) == 0) {
+            return std::strtol(linha.c_str() + campo.size() + 1, nullptr, 10);
         }
     }
     return 0;
@@ -36,16 +37,14 @@ int main(int argc, char **argv)
     }
     set_color_depth(32);
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    const long antes = residenteKb();
+    const long antes = residenteKb("VmRSS");
     std::string problema;
     BITMAP *imagem = carregarBmp(argv[1], problema);
     if (imagem == nullptr) {
         std::cerr << "refused: " << problema << "\n";
         return 1;
     }
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    std::cout << antes << " " << uso.ru_maxrss << "\n";
+    std::cout << antes << " " << residenteKb("VmHWM") << "\n";
     destroy_bitmap(imagem);
     return 0;
 }

@@ -16,7 +16,7 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr std::uint32_t CABECALHO = BMP_CABECALHO_ARQUIVO + BMP_INFO_WINDOWS;
 constexpr std::uint32_t RESOLUCAO = 2835;  // 72 dots per inch, in dots per metre
-constexpr std::uint32_t ALFA_64_INTEIRO = 8192;
+constexpr std::uint32_t INTEIRO_64 = 8192;  // a 64-bit pixel's full channel
 
 // The rewritten file's pixels: their kind, and how many bytes they take.
 struct Saida {
@@ -46,29 +46,28 @@ Saida saidaDe(const FormatoBmp &f)
     return s;
 }
 
-void escrever16(unsigned char *&p, std::uint32_t v)
+void escrever16(Bytes &b, std::uint32_t v)
 {
-    p[0] = static_cast<unsigned char>(v & 0xFFU);
-    p[1] = static_cast<unsigned char>((v >> 8U) & 0xFFU);
-    p += 2;
+    b.push_back(static_cast<unsigned char>(v & 0xFFU));
+    b.push_back(static_cast<unsigned char>((v >> 8U) & 0xFFU));
 }
 
-void escrever32(unsigned char *&p, std::uint32_t v)
+void escrever32(Bytes &b, std::uint32_t v)
 {
-    escrever16(p, v & 0xFFFFU);
-    escrever16(p, v >> 16U);
+    escrever16(b, v & 0xFFFFU);
+    escrever16(b, v >> 16U);
 }
 
-// The headers, the masks and the palette; where the pixels go next.
-unsigned char *escreverCabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &arquivo)
+// The headers, the masks and the palette, in a buffer that has room for the pixels after them, which are appended
+// row by row: no byte of it is written twice.
+void escreverCabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &p)
 {
     const long long cores = s.bits <= 8 ? f.cores : 0;
     const auto inicio = static_cast<std::uint32_t>(CABECALHO + (s.comMascaras ? 12 : 0) + 4 * cores);
-    arquivo.resize(inicio + s.bytesDosPixels);
-    unsigned char *p = arquivo.data();
-    *p++ = 'B';
-    *p++ = 'M';
-    escrever32(p, static_cast<std::uint32_t>(arquivo.size()));
+    p.reserve(inicio + s.bytesDosPixels);
+    p.push_back('B');
+    p.push_back('M');
+    escrever32(p, static_cast<std::uint32_t>(inicio + s.bytesDosPixels));
     escrever32(p, 0);
     escrever32(p, inicio);
     for (const std::uint32_t campo :
@@ -87,12 +86,8 @@ unsigned char *escreverCabecalhos(const unsigned char *dados, const FormatoBmp &
     // Entries as a 40-byte header's file holds them: blue, green, red and a zero byte.
     for (long long i = 0; i < cores; ++i) {
         const unsigned char *cor = dados + f.inicioDaPaleta + static_cast<std::size_t>(i) * f.bytesPorCor;
-        *p++ = cor[0];
-        *p++ = cor[1];
-        *p++ = cor[2];
-        *p++ = 0;
+        p.insert(p.end(), {cor[0], cor[1], cor[2], 0});
     }
-    return p;
 }
 
 // The stored row that is `y` rows from the bottom of the picture.
@@ -102,19 +97,29 @@ const unsigned char *linha(const unsigned char *dados, const FormatoBmp &f, long
     return dados + f.inicioDosPixels + static_cast<std::size_t>(guardada * f.bytesPorLinha());
 }
 
-void copiarLinhas(const unsigned char *dados, const FormatoBmp &f, unsigned char *destino)
+void copiarLinhas(const unsigned char *dados, const FormatoBmp &f, Bytes &destino)
 {
     if (f.rle()) {
-        std::memcpy(destino, dados + f.inicioDosPixels, f.bytesDosPixels);
+        destino.insert(destino.end(), dados + f.inicioDosPixels, dados + f.inicioDosPixels + f.bytesDosPixels);
         return;
     }
     const auto bytes = static_cast<std::size_t>(f.bytesPorLinha());
     for (long long y = 0; y < f.altura; ++y) {
-        std::memcpy(destino + static_cast<std::size_t>(y) * bytes, linha(dados, f, y), bytes);
+        destino.insert(destino.end(), linha(dados, f, y), linha(dados, f, y) + bytes);
     }
 }
 
-void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, unsigned char *destino)
+// Each row is made in a buffer small enough to stay in the cache, then appended.
+template <typename Fazer> void porLinhas(const FormatoBmp &f, std::size_t bytes, Bytes &destino, Fazer fazer)
+{
+    Bytes fila(bytes, 0);
+    for (long long y = 0; y < f.altura; ++y) {
+        fazer(y, fila.data());
+        destino.insert(destino.end(), fila.begin(), fila.end());
+    }
+}
+
+void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, Bytes &destino)
 {
     static const std::array<std::array<unsigned char, 4>, 256> QUATRO = [] {
         std::array<std::array<unsigned char, 4>, 256> tabela{};
@@ -126,13 +131,12 @@ void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, unsigned ch
         return tabela;
     }();
     const auto bytes = static_cast<std::size_t>(bytesPorLinha(f.largura, 8));
-    for (long long y = 0; y < f.altura; ++y) {
+    porLinhas(f, bytes, destino, [&](long long y, unsigned char *fila) {
         const unsigned char *origem = linha(dados, f, y);
-        unsigned char *fila = destino + static_cast<std::size_t>(y) * bytes;
         for (std::size_t i = 0; i < bytes / 4; ++i) {
             std::memcpy(fila + 4 * i, QUATRO.at(origem[i]).data(), 4);
         }
-    }
+    });
 }
 
 // One 32-bit BI_RGB pixel, blue first. With alpha, a transparent one is the mask colour and an opaque one of the
@@ -152,8 +156,8 @@ void pixel32(unsigned char *p, unsigned r, unsigned g, unsigned b, bool comAlfa,
     p[3] = 0;
 }
 
-// Where one channel lies in a pixel, and its values at 8 bits, rounded to the nearest: from a table for channels
-// of up to 16 bits.
+// Where one channel lies in a pixel, and its values at 8 bits, rounded to the nearest, from a table. A channel
+// wider than 16 bits is read by its top 16.
 class Canal {
 public:
     explicit Canal(std::uint32_t m) : mascara(m)
@@ -161,87 +165,110 @@ public:
         while (mascara != 0 && ((mascara >> deslocamento) & 1U) == 0) {
             ++deslocamento;
         }
-        maximo = mascara >> deslocamento;
-        if (maximo != 0 && maximo <= 0xFFFF) {
-            tabela.resize(maximo + 1);
-            for (std::uint64_t v = 0; v <= maximo; ++v) {
-                tabela[v] = calcular(v);
-            }
+        std::uint32_t maximo = mascara >> deslocamento;
+        while (maximo > 0xFFFF) {
+            maximo >>= 1U;
+            ++deslocamento;
+        }
+        metade = (maximo + 1) / 2;
+        tabela.resize(std::size_t{maximo} + 1);
+        for (std::uint32_t v = 0; v <= maximo && maximo != 0; ++v) {
+            tabela[v] = static_cast<unsigned char>((v * 255 + maximo / 2) / maximo);
         }
     }
-    bool existe() const { return maximo != 0; }
-    std::uint32_t valor(std::uint32_t pixel) const { return (pixel & mascara) >> deslocamento; }
-    bool meiaOuMais(std::uint32_t pixel) const { return valor(pixel) >= (std::uint64_t{maximo} + 1) / 2; }
-    unsigned oitoBits(std::uint32_t pixel) const
-    {
-        const std::uint32_t v = valor(pixel);
-        return tabela.empty() ? calcular(v) : tabela[v];
-    }
+    Canal(const Canal &) = delete;
+    Canal &operator=(const Canal &) = delete;
+
+    bool existe() const { return mascara != 0; }
+    // What the pixel loop needs, to keep in registers: the bytes it writes could otherwise alias the members.
+    struct Leitura {
+        std::uint32_t mascara;
+        unsigned deslocamento;
+        std::uint32_t metade;
+        const unsigned char *oito;
+        std::uint32_t valor(std::uint32_t pixel) const { return (pixel & mascara) >> deslocamento; }
+        unsigned oitoBits(std::uint32_t pixel) const { return oito[valor(pixel)]; }
+    };
+    Leitura leitura() const { return {mascara, deslocamento, metade, tabela.data()}; }
 
 private:
-    unsigned char calcular(std::uint64_t v) const
-    {
-        return maximo == 0 ? 0 : static_cast<unsigned char>((v * 255 + maximo / 2) / maximo);
-    }
-
     std::uint32_t mascara;
     unsigned deslocamento = 0;
-    std::uint32_t maximo = 0;
+    std::uint32_t metade = 0;
     std::vector<unsigned char> tabela;
 };
 
 // Bit fields to 32-bit BI_RGB; whether any pixel's alpha is other than 0.
-bool camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, unsigned char *destino, bool comAlfa)
+bool camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, Bytes &destino, bool comAlfa)
 {
     const Canal vermelho(f.mascaras[0]);
     const Canal verde(f.mascaras[1]);
     const Canal azul(f.mascaras[2]);
     const Canal alfa(f.mascaras[3]);
-    const std::size_t bytesPorPixel = f.bits / 8;
+    const Canal::Leitura r = vermelho.leitura();
+    const Canal::Leitura g = verde.leitura();
+    const Canal::Leitura b = azul.leitura();
+    const Canal::Leitura a = alfa.leitura();
+    const bool dois = f.bits == 16;
     std::uint32_t alfas = 0;
+    Bytes fila(static_cast<std::size_t>(f.largura) * 4, 0);
     for (long long y = 0; y < f.altura; ++y) {
         const unsigned char *origem = linha(dados, f, y);
-        for (long long x = 0; x < f.largura; ++x, origem += bytesPorPixel, destino += 4) {
-            std::uint32_t p = origem[0] | (std::uint32_t{origem[1]} << 8U);
-            if (bytesPorPixel == 4) {
-                p |= (std::uint32_t{origem[2]} << 16U) | (std::uint32_t{origem[3]} << 24U);
+        unsigned char *p = fila.data();
+        for (long long x = 0; x < f.largura; ++x, p += 4) {
+            std::uint32_t palavra = origem[0] | (std::uint32_t{origem[1]} << 8U);
+            if (dois) {
+                origem += 2;
+            } else {
+                palavra |= (std::uint32_t{origem[2]} << 16U) | (std::uint32_t{origem[3]} << 24U);
+                origem += 4;
             }
-            alfas |= alfa.valor(p);
-            pixel32(destino, vermelho.oitoBits(p), verde.oitoBits(p), azul.oitoBits(p), comAlfa, alfa.meiaOuMais(p));
+            const std::uint32_t transparencia = a.valor(palavra);
+            alfas |= transparencia;
+            pixel32(p, r.oitoBits(palavra), g.oitoBits(palavra), b.oitoBits(palavra), comAlfa,
+                    transparencia >= a.metade);
         }
+        destino.insert(destino.end(), fila.begin(), fila.end());
     }
     return alfas != 0;
 }
 
-// A 64-bit channel at 8 bits: fixed point with 8192 for full, linear light, to sRGB.
-unsigned char canal64(std::uint32_t valor, bool luz)
+// 64-bit channels at 8 bits: fixed point with 8192 for full, linear light, to sRGB.
+const unsigned char *tabelaSrgb()
 {
-    static const std::array<unsigned char, ALFA_64_INTEIRO + 1> SRGB = [] {
-        std::array<unsigned char, ALFA_64_INTEIRO + 1> tabela{};
-        for (std::size_t v = 0; v <= ALFA_64_INTEIRO; ++v) {
-            const double linear = static_cast<double>(v) / ALFA_64_INTEIRO;
+    static const std::array<unsigned char, INTEIRO_64 + 1> SRGB = [] {
+        std::array<unsigned char, INTEIRO_64 + 1> tabela{};
+        for (std::size_t v = 0; v <= INTEIRO_64; ++v) {
+            const double linear = static_cast<double>(v) / INTEIRO_64;
             const double srgb = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
             tabela.at(v) = static_cast<unsigned char>(std::lround(srgb * 255));
         }
         return tabela;
     }();
-    // Values past full, and the negative ones of the sign bit, are clipped.
-    const std::uint32_t v = valor >= 0x8000U ? 0 : std::min(valor, ALFA_64_INTEIRO);
-    return luz ? SRGB.at(v) : static_cast<unsigned char>((v * 255 + ALFA_64_INTEIRO / 2) / ALFA_64_INTEIRO);
+    return SRGB.data();
 }
 
-bool bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, unsigned char *destino, bool comAlfa)
+// One 16-bit channel, with values past full, and the negative ones of the sign bit, clipped.
+std::uint32_t canal64(const unsigned char *pixel, unsigned i)
 {
+    const std::uint32_t v = pixel[2 * i] | (std::uint32_t{pixel[2 * i + 1]} << 8U);
+    return v >= 0x8000U ? 0 : std::min(v, INTEIRO_64);
+}
+
+bool bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, Bytes &destino, bool comAlfa)
+{
+    const unsigned char *srgb = tabelaSrgb();
     std::uint32_t alfas = 0;
+    Bytes fila(static_cast<std::size_t>(f.largura) * 4, 0);
     for (long long y = 0; y < f.altura; ++y) {
         const unsigned char *p = linha(dados, f, y);
-        for (long long x = 0; x < f.largura; ++x, p += 8, destino += 4) {
-            const auto canal = [p](unsigned i) { return p[2 * i] | (std::uint32_t{p[2 * i + 1]} << 8U); };
-            const std::uint32_t a = canal(3) >= 0x8000U ? 0 : canal(3);
+        unsigned char *q = fila.data();
+        for (long long x = 0; x < f.largura; ++x, p += 8, q += 4) {
+            const std::uint32_t a = canal64(p, 3);
             alfas |= a;
-            pixel32(destino, canal64(canal(2), true), canal64(canal(1), true), canal64(canal(0), true), comAlfa,
-                    a >= ALFA_64_INTEIRO / 2);
+            pixel32(q, srgb[canal64(p, 2)], srgb[canal64(p, 1)], srgb[canal64(p, 0)], comAlfa, 2 * a >= INTEIRO_64);
         }
+        destino.insert(destino.end(), fila.begin(), fila.end());
     }
     return alfas != 0;
 }
@@ -269,22 +296,22 @@ private:
     long long linha;
 };
 
-void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, unsigned char *destino)
+void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, Bytes &destino)
 {
-    const long long bytes = bytesPorLinha(f.largura, 24);
-    for (long long y = 0; y < f.altura; ++y) {
-        unsigned char *p = destino + static_cast<std::size_t>(y * bytes);
-        for (long long x = 0; x < f.largura; ++x) {
-            *p++ = 255;
-            *p++ = 0;
-            *p++ = 255;
+    const auto bytes = static_cast<std::size_t>(bytesPorLinha(f.largura, 24));
+    const std::size_t inicio = destino.size();
+    porLinhas(f, bytes, destino, [&](long long /*y*/, unsigned char *fila) {
+        for (long long x = 0; x < f.largura; ++x, fila += 3) {
+            fila[0] = 255;
+            fila[1] = 0;
+            fila[2] = 255;
         }
-    }
-    PintorRle24 pintor(destino, bytes);
+    });
+    PintorRle24 pintor(destino.data() + inicio, static_cast<long long>(bytes));
     percorrerRle(dados, tamanho, f, pintor);
 }
 
-void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, unsigned char *destino)
+void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, Bytes &destino)
 {
     if (f.pixelsDaBiblioteca()) {
         copiarLinhas(dados, f, destino);
@@ -295,7 +322,9 @@ void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const For
     } else {
         const auto converter = f.bits == 64 ? bits64EmRgb32 : camposEmRgb32;
         const bool comAlfa = f.bits == 64 || Canal(f.mascaras[3]).existe();
+        const std::size_t inicio = destino.size();
         if (!converter(dados, f, destino, comAlfa) && comAlfa) {
+            destino.resize(inicio);
             converter(dados, f, destino, false);
         }
     }
@@ -309,8 +338,7 @@ Bytes reescreverBmp(const unsigned char *dados, std::size_t tamanho, const Forma
         return Bytes(dados, dados + tamanho);
     }
     Bytes arquivo;
-    const Saida saida = saidaDe(formato);
-    unsigned char *pixels = escreverCabecalhos(dados, formato, saida, arquivo);
-    reescreverPixels(dados, tamanho, formato, pixels);
+    escreverCabecalhos(dados, formato, saidaDe(formato), arquivo);
+    reescreverPixels(dados, tamanho, formato, arquivo);
     return arquivo;
 }
