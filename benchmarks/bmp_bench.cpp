@@ -1,7 +1,8 @@
 // What loading a 4096 x 4096 picture costs for each kind the game rewrites before the library decodes it, as a
 // ratio to the library's own load_bmp of the same pixels stored as a plain 40-byte file, from repeated runs
-// interleaved in this one process (medians), with the check and rewriting's own share; then the peak resident memory of loading the largest files, each in
-// a process of its own (carga_bmp), against the file, one rewritten copy and the decoded bitmap together.
+// interleaved in this one process (medians), with the check and rewriting's own share; then the peak resident memory of
+// loading the largest files, each in a process of its own (carga_bmp), against the file, one rewritten copy and the
+// decoded bitmap together.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,9 @@
 #include "PastaTemporaria.h"
 #include "Processo.h"
 #include "cargaBmp.h"
+#include "formatoBmp.h"
 #include "reescritaBmp.h"
 #include "verificacaoBmp.h"
-#include "formatoBmp.h"
 
 namespace {
 
@@ -186,8 +187,8 @@ void picoDeMemoria(const PastaTemporaria &pasta)
     const std::vector<std::pair<std::string, Bmp>> maiores{{"V5 ARGB bit fields, 8192 x 4096, a gap", argb},
                                                            {"64-bit, 8192 x 4095", maior64}};
     std::cout << "\nPeak resident memory of a load, in MiB, against the file + one rewritten copy + the bitmap:\n"
-              << std::left << std::setw(44) << "file" << std::right << std::setw(8) << "size" << std::setw(8)
-              << "peak" << std::setw(8) << "bound" << std::setw(8) << "ratio\n";
+              << std::left << std::setw(44) << "file" << std::right << std::setw(8) << "size" << std::setw(8) << "peak"
+              << std::setw(8) << "bound" << std::setw(8) << "ratio\n";
     for (const auto &[nome, bmp] : maiores) {
         const Bytes bytes = serializar(bmp);
         const std::string arquivo = gravar(pasta, "maior.bmp", bytes);
@@ -228,8 +229,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("BM_Reescrita/" + tipo.nome).c_str(), BM_Reescrita, arquivos.back())
             ->Unit(benchmark::kMillisecond);
         const std::string simples = gravar(pasta, prefixo + "-simples.bmp", serializar(tipo.simples));
-        benchmark::RegisterBenchmark(("BM_Jogo/" + tipo.nome).c_str(), BM_Jogo, arquivo)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Jogo/" + tipo.nome).c_str(), BM_Jogo, arquivo)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Biblioteca/" + tipo.nome).c_str(), BM_Biblioteca, simples)
             ->Unit(benchmark::kMillisecond);
     }

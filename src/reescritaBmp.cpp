@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::uint32_t CABECALHO = BMP_CABECALHO_ARQUIVO + BMP_INFO_WINDOWS;
-constexpr std::uint32_t RESOLUCAO = 2835;  // 72 dots per inch, in dots per metre
+constexpr std::uint32_t RESOLUCAO = 2835;   // 72 dots per inch, in dots per metre
 constexpr std::uint32_t INTEIRO_64 = 8192;  // a 64-bit pixel's full channel
 
 // The rewritten file's pixels: their kind, and how many bytes they take.
@@ -76,8 +76,8 @@ void escreverCabecalhos(const unsigned char *dados, const FormatoBmp &f, const S
     }
     escrever16(p, 1);
     escrever16(p, s.bits);
-    for (const std::uint32_t campo : {s.compressao, static_cast<std::uint32_t>(s.bytesDosPixels), RESOLUCAO,
-                                      RESOLUCAO, static_cast<std::uint32_t>(cores), 0U}) {
+    for (const std::uint32_t campo : {s.compressao, static_cast<std::uint32_t>(s.bytesDosPixels), RESOLUCAO, RESOLUCAO,
+                                      static_cast<std::uint32_t>(cores), 0U}) {
         escrever32(p, campo);
     }
     for (std::size_t i = 0; s.comMascaras && i < 3; ++i) {

@@ -21,7 +21,7 @@ void poe32(Bytes &b, std::uint32_t v)
     poe16(b, v >> 16U);
 }
 
-void trocar32(Bytes &b, std::size_t p, std::uint32_t v)
+void escrever32Em(Bytes &b, std::size_t p, std::uint32_t v)
 {
     for (unsigned i = 0; i < 4; ++i) {
         b.at(p + i) = static_cast<unsigned char>((v >> (8 * i)) & 0xFFU);
@@ -108,8 +108,7 @@ bool rosa(const CorBmp &cor)
 // its colour is the mask colour.
 CorBmp daPalavra(std::uint32_t palavra, const std::array<std::uint32_t, 4> &mascaras, bool comAlfa = false)
 {
-    CorBmp cor{oitoBits(palavra, mascaras[0]), oitoBits(palavra, mascaras[1]), oitoBits(palavra, mascaras[2]),
-               false};
+    CorBmp cor{oitoBits(palavra, mascaras[0]), oitoBits(palavra, mascaras[1]), oitoBits(palavra, mascaras[2]), false};
     cor.transparente = comAlfa && mascaras[3] != 0 ? oitoBits(palavra, mascaras[3]) < 128 : rosa(cor);
     return cor;
 }
@@ -124,7 +123,8 @@ std::uint8_t srgb(std::uint32_t linear)
 
 CorBmp &pixelDa(Bmp &bmp, int x, int y)
 {
-    return bmp.figura[static_cast<std::size_t>(y) * static_cast<std::size_t>(bmp.largura) + static_cast<std::size_t>(x)];
+    return bmp
+        .figura[static_cast<std::size_t>(y) * static_cast<std::size_t>(bmp.largura) + static_cast<std::size_t>(x)];
 }
 
 Bmp mudado(Bmp bmp, const std::function<void(Bmp &)> &mudar)
@@ -183,9 +183,9 @@ Bytes serializar(const Bmp &bmp)
         depois.push_back(bmp.alfa);
     }
     const std::size_t mascarasDepois = depois.size();
-    const auto inicio = static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois +
-                                                   bytesPorCor * bmp.paleta.size() + bmp.intervalo -
-                                                   (bmp.entradaCortada ? 1 : 0));
+    const auto inicio =
+        static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() +
+                                   bmp.intervalo - (bmp.entradaCortada ? 1 : 0));
     Bytes b{'B', 'M'};
     poe32(b, 0);
     poe32(b, 0);
@@ -246,7 +246,7 @@ Bytes serializar(const Bmp &bmp)
     } else {
         b.insert(b.end(), bmp.pixels.begin(), bmp.pixels.end());
     }
-    trocar32(b, 2, static_cast<std::uint32_t>(b.size()));
+    escrever32Em(b, 2, static_cast<std::uint32_t>(b.size()));
     return b;
 }
 
@@ -579,7 +579,8 @@ std::vector<FiguraBmp> figurasDoLeitor()
     figuras.push_back({"rle4_13x7", [] { return rle(4, 13, 7); }});
     figuras.push_back({"rle4_16x6", [] { return rle(4, 16, 6); }});
     for (const int bits : {8, 4}) {
-        figuras.push_back({"rle" + std::to_string(bits) + "_fim_de_linha_13x7", [=] { return rle(bits, 13, 7, true); }});
+        figuras.push_back(
+            {"rle" + std::to_string(bits) + "_fim_de_linha_13x7", [=] { return rle(bits, 13, 7, true); }});
     }
     // A move to the row past the last, with nothing drawn there: every pixel skipped, so index 0.
     figuras.push_back({"rle8_movimento_ate_o_topo_16x6", [] {
@@ -695,12 +696,10 @@ std::vector<FiguraBmp> figurasReescritas()
             });
         });
     }
-    poe("alfa6_argb4444_16_13x7", [] {
-        return mudado(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000}), [](Bmp &b) { b.compressao = 6; });
-    });
-    poe("alfa6_xrgb8888_sem_alfa_13x7", [] {
-        return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0}), [](Bmp &b) { b.compressao = 6; });
-    });
+    poe("alfa6_argb4444_16_13x7",
+        [] { return mudado(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000}), [](Bmp &b) { b.compressao = 6; }); });
+    poe("alfa6_xrgb8888_sem_alfa_13x7",
+        [] { return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0}), [](Bmp &b) { b.compressao = 6; }); });
     // OS/2's RLE24.
     poe("os2v2_rle24_13x7", [] { return rle24(13, 7); });
     poe("os2v2_rle24_16x6", [] { return rle24(16, 6); });
@@ -738,7 +737,8 @@ std::vector<ArquivoBmp> bmpsValidos()
     }
     // The bounds exactly: a side of 16384, and 2^25 pixels in all.
     poe("rgb8_16384x1", [] { return semCompressao(8, 16384, 1); });
-    poe("cima_rgb24_1x16384", [] { return mudado(semCompressao(24, 1, 16384), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    poe("cima_rgb24_1x16384",
+        [] { return mudado(semCompressao(24, 1, 16384), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     poe("rgb1_8192x4096", [] { return semCompressao(1, 8192, 4096); });
     poe("rle8_16384x2048", [] { return rle(8, 16384, 2048); });
     poe("rgb8_1920x1080", [] { return semCompressao(8, 1920, 1080); });
@@ -763,14 +763,17 @@ namespace {
 // The bad files, section by section, each made only when asked for.
 class Ruins {
 public:
-    void poe(const std::string &nome, const Bytes &bytes) { lista.push_back({nome, [bytes] { return bytes; }}); }
+    void poe(const std::string &nome, const Bytes &bytes)
+    {
+        lista.push_back({nome, [bytes] { return bytes; }});
+    }
     void poe(const std::string &nome, const Bmp &bmp) { poe(nome, serializar(bmp)); }
     std::vector<ArquivoBmp> lista;
 };
 
 Bytes com32(Bytes bytes, std::size_t p, std::uint32_t v)
 {
-    trocar32(bytes, p, v);
+    escrever32Em(bytes, p, v);
     return bytes;
 }
 
@@ -829,9 +832,9 @@ void cabecalhosRuins(Ruins &ruins)
 void tamanhosRuins(Ruins &ruins)
 {
     const std::vector<std::pair<std::int32_t, std::int32_t>> tamanhos{
-        {0, 8},         {16, 0},      {-16, 8},       {16, -8},       {INT_MIN, 8},       {16, INT_MIN},
-        {16385, 1},     {1, 16385},   {8193, 4096},   {16384, 2049},  {8192, 8192},       {65536, 65536},
-        {46341, 46341}, {0x40000001, 4}, {INT_MAX, INT_MAX}};
+        {0, 8},        {16, 0},        {-16, 8},       {16, -8},        {INT_MIN, 8},
+        {16, INT_MIN}, {16385, 1},     {1, 16385},     {8193, 4096},    {16384, 2049},
+        {8192, 8192},  {65536, 65536}, {46341, 46341}, {0x40000001, 4}, {INT_MAX, INT_MAX}};
     for (const auto &[largura, altura] : tamanhos) {
         if (altura == -8) {
             continue;
@@ -865,8 +868,8 @@ void tiposRuins(Ruins &ruins)
         bmp.compressao = compressao;
         ruins.poe("compressao_" + std::to_string(compressao), bmp);
     }
-    const std::vector<std::pair<std::uint16_t, std::uint32_t>> misturas{{4, 1}, {24, 1}, {8, 2}, {1, 2}, {8, 3},
-                                                                        {24, 3}, {1, 3}, {64, 3}, {8, 6}, {24, 6}};
+    const std::vector<std::pair<std::uint16_t, std::uint32_t>> misturas{{4, 1},  {24, 1}, {8, 2},  {1, 2}, {8, 3},
+                                                                        {24, 3}, {1, 3},  {64, 3}, {8, 6}, {24, 6}};
     for (const auto &[bits, compressao] : misturas) {
         Bmp bmp = compressao == 1 ? rle(8, 16, 6) : compressao == 2 ? rle(4, 16, 6) : camposDeBits(16, 16, 8);
         bmp.bits = bits;

@@ -179,8 +179,8 @@ FormatoBmp formatoDe(const Bytes &bytes)
 // A test name from a corpus name: letters, digits and underscores only.
 std::string nomeDeTeste(std::string nome)
 {
-    std::replace_if(nome.begin(), nome.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; },
-                    '_');
+    std::replace_if(
+        nome.begin(), nome.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
     return nome;
 }
 
@@ -279,50 +279,38 @@ bool juntos(const FormatoBmp &f)
     return f.inicioDosPixels == f.inicioDaPaleta + static_cast<std::size_t>(f.cores) * f.bytesPorCor;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reescritas, ReescritaTest,
-                         ::testing::Values(Reescrita{"v124_argb8888_32_13x7", rgb32},
-                                           Reescrita{"campos_rgb444_16_13x7", rgb32},
-                                           Reescrita{"cima_v124_alfa8888_13x7", rgb32},
-                                           Reescrita{"alfa6_argb8888_13x7", rgb32},
-                                           Reescrita{"alfa6_argb4444_16_13x7", rgb32},
-                                           Reescrita{"rgb64_13x7", rgb32},
-                                           Reescrita{"cima_rgb64_13x7", rgb32},
-                                           Reescrita{"os2v2_rle24_13x7", rgb24},
-                                           Reescrita{"rgb2_13x7", oitoBits},
-                                           Reescrita{"cima_rgb2_13x7", oitoBits},
-                                           Reescrita{"cima_rgb1_13x7", deBaixo},
-                                           Reescrita{"cima_rgb24_13x7", deBaixo},
-                                           Reescrita{"cima_campos565_13x7", deBaixo},
-                                           Reescrita{"v124_rgb8_13x7", info40},
-                                           Reescrita{"v52_campos565_13x7", info40},
-                                           Reescrita{"v108_rle8_13x7", info40},
-                                           Reescrita{"os2v2_16_rgb4_13x7", info40},
-                                           Reescrita{"os2v2_64_rgb24_13x7", info40},
-                                           Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos},
-                                           Reescrita{"campos565_tabela_de_cores_13x7", juntos},
-                                           Reescrita{"campos888_intervalo_13x7", juntos},
-                                           Reescrita{"rgb8_intervalo_2000_13x7", juntos},
-                                           Reescrita{"rgb8_paleta_300_13x7", juntos},
-                                           Reescrita{"rgb4_paleta_curta_13x7", juntos},
-                                           Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos},
-                                           Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
-                         nomeDoCaso<Reescrita>);
+INSTANTIATE_TEST_SUITE_P(
+    Reescritas, ReescritaTest,
+    ::testing::Values(
+        Reescrita{"v124_argb8888_32_13x7", rgb32}, Reescrita{"campos_rgb444_16_13x7", rgb32},
+        Reescrita{"cima_v124_alfa8888_13x7", rgb32}, Reescrita{"alfa6_argb8888_13x7", rgb32},
+        Reescrita{"alfa6_argb4444_16_13x7", rgb32}, Reescrita{"rgb64_13x7", rgb32}, Reescrita{"cima_rgb64_13x7", rgb32},
+        Reescrita{"os2v2_rle24_13x7", rgb24}, Reescrita{"rgb2_13x7", oitoBits}, Reescrita{"cima_rgb2_13x7", oitoBits},
+        Reescrita{"cima_rgb1_13x7", deBaixo}, Reescrita{"cima_rgb24_13x7", deBaixo},
+        Reescrita{"cima_campos565_13x7", deBaixo}, Reescrita{"v124_rgb8_13x7", info40},
+        Reescrita{"v52_campos565_13x7", info40}, Reescrita{"v108_rle8_13x7", info40},
+        Reescrita{"os2v2_16_rgb4_13x7", info40}, Reescrita{"os2v2_64_rgb24_13x7", info40},
+        Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos}, Reescrita{"campos565_tabela_de_cores_13x7", juntos},
+        Reescrita{"campos888_intervalo_13x7", juntos}, Reescrita{"rgb8_intervalo_2000_13x7", juntos},
+        Reescrita{"rgb8_paleta_300_13x7", juntos}, Reescrita{"rgb4_paleta_curta_13x7", juntos},
+        Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos}, Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
+    nomeDoCaso<Reescrita>);
 
 TEST_F(LeituraBmpTest, AnAlphaUnderHalfIsTransparentAndTheRestOpaqueTheMaskColourToo)
 {
     const std::vector<std::pair<unsigned char, CorBmp>> pixels{
-        {0, {0, 0, 0, true}},       {1, {0, 0, 0, true}},       {127, {0, 0, 0, true}},  {128, {30, 20, 10, false}},
-        {254, {30, 20, 10, false}}, {255, {30, 20, 10, false}}, {0, {0, 0, 0, true}},    {128, {255, 0, 255, false}},
-        {255, {255, 0, 255, false}}};
+        {0, {0, 0, 0, true}},       {1, {0, 0, 0, true}},        {127, {0, 0, 0, true}},
+        {128, {30, 20, 10, false}}, {254, {30, 20, 10, false}},  {255, {30, 20, 10, false}},
+        {0, {0, 0, 0, true}},       {128, {255, 0, 255, false}}, {255, {255, 0, 255, false}}};
     Bmp bmp = comMascaras(32, static_cast<int>(pixels.size()), 1, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
     bmp.info = 124;
     bmp.pixels.clear();
     std::vector<CorBmp> esperado;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const bool rosa = i >= 6;
-        bmp.pixels.insert(bmp.pixels.end(), {static_cast<unsigned char>(rosa ? 255 : 10),
-                                             static_cast<unsigned char>(rosa ? 0 : 20),
-                                             static_cast<unsigned char>(rosa ? 255 : 30), pixels[i].first});
+        bmp.pixels.insert(bmp.pixels.end(),
+                          {static_cast<unsigned char>(rosa ? 255 : 10), static_cast<unsigned char>(rosa ? 0 : 20),
+                           static_cast<unsigned char>(rosa ? 255 : 30), pixels[i].first});
         esperado.push_back(pixels[i].second);
     }
     std::string problema;
@@ -402,8 +390,8 @@ TEST_F(LeituraBmpTest, PixelsPastAShortEightBitPaletteAreBlack)
                 const int c = getpixel(imagem, static_cast<int>(i) % bmp.largura, static_cast<int>(i) / bmp.largura);
                 const bool preto = getr_depth(profundidade, c) == 0 && getg_depth(profundidade, c) == 0 &&
                                    getb_depth(profundidade, c) == 0;
-                const bool esperadoPreto = !bmp.figura[i].transparente && bmp.figura[i].r == 0 &&
-                                           bmp.figura[i].g == 0 && bmp.figura[i].b == 0;
+                const bool esperadoPreto =
+                    !bmp.figura[i].transparente && bmp.figura[i].r == 0 && bmp.figura[i].g == 0 && bmp.figura[i].b == 0;
                 EXPECT_EQ(preto, esperadoPreto) << i;
             }
             destroy_bitmap(imagem);
