@@ -176,9 +176,6 @@ public:
             tabela[v] = static_cast<unsigned char>((v * 255 + maximo / 2) / maximo);
         }
     }
-    Canal(const Canal &) = delete;
-    Canal &operator=(const Canal &) = delete;
-
     bool existe() const { return mascara != 0; }
     // What the pixel loop needs, to keep in registers: the bytes it writes could otherwise alias the members.
     struct Leitura {
@@ -249,7 +246,7 @@ const unsigned char *tabelaSrgb()
 }
 
 // One 16-bit channel, with values past full, and the negative ones of the sign bit, clipped.
-std::uint32_t canal64(const unsigned char *pixel, unsigned i)
+std::uint32_t canal64(const unsigned char *pixel, std::size_t i)
 {
     const std::uint32_t v = pixel[2 * i] | (std::uint32_t{pixel[2 * i + 1]} << 8U);
     return v >= 0x8000U ? 0 : std::min(v, INTEIRO_64);
@@ -335,7 +332,7 @@ void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const For
 Bytes reescreverBmp(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato)
 {
     if (problemaDeFormaParaABiblioteca(formato).empty()) {
-        return Bytes(dados, dados + tamanho);
+        return {dados, dados + tamanho};
     }
     Bytes arquivo;
     escreverCabecalhos(dados, formato, saidaDe(formato), arquivo);

@@ -27,7 +27,10 @@ std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tama
 // their place in the picture (x from the left, y from the bottom row). Moves and ends of line only move the place.
 class PintorRle {
 public:
+    PintorRle() = default;
     virtual ~PintorRle() = default;
+    PintorRle(const PintorRle &) = delete;
+    PintorRle &operator=(const PintorRle &) = delete;
     // `n` pixels of the colour at `pixel`: one index (RLE8), two alternating indices (RLE4) or three bytes (RLE24).
     virtual void corrida(long long x, long long y, long long n, const unsigned char *pixel) = 0;
     // `n` pixels stored from `pixels` on: bytes (RLE8), nibbles (RLE4) or three bytes each (RLE24).

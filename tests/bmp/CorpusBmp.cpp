@@ -696,10 +696,12 @@ std::vector<FiguraBmp> figurasReescritas()
             });
         });
     }
-    poe("alfa6_argb4444_16_13x7",
-        [] { return mudado(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000}), [](Bmp &b) { b.compressao = 6; }); });
-    poe("alfa6_xrgb8888_sem_alfa_13x7",
-        [] { return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0}), [](Bmp &b) { b.compressao = 6; }); });
+    const auto alfa6 = [](Bmp bmp) {
+        bmp.compressao = 6;
+        return bmp;
+    };
+    poe("alfa6_argb4444_16_13x7", [=] { return alfa6(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000})); });
+    poe("alfa6_xrgb8888_sem_alfa_13x7", [=] { return alfa6(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0})); });
     // OS/2's RLE24.
     poe("os2v2_rle24_13x7", [] { return rle24(13, 7); });
     poe("os2v2_rle24_16x6", [] { return rle24(16, 6); });
@@ -716,8 +718,7 @@ std::vector<FiguraBmp> figurasReescritas()
     poe("v56_argb1555_rosa_13x7", [] {
         return comRosa(mudado(comMascaras(16, 13, 7, {0x7C00, 0x3E0, 0x1F, 0x8000}), [](Bmp &b) { b.info = 56; }));
     });
-    poe("alfa6_argb8888_rosa_13x7",
-        [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888), [](Bmp &b) { b.compressao = 6; })); });
+    poe("alfa6_argb8888_rosa_13x7", [=] { return comRosa(alfa6(comMascaras(32, 13, 7, argb8888))); });
     poe("campos_rgb444_rosa_13x7", [] { return comRosa(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0})); });
     poe("v124_alfa_zerado_rosa_13x7",
         [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888, true), [](Bmp &b) { b.info = 124; })); });
@@ -779,7 +780,7 @@ Bytes com32(Bytes bytes, std::size_t p, std::uint32_t v)
 
 Bytes cortado(const Bytes &bytes, std::size_t tamanho)
 {
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(tamanho));
+    return {bytes.begin(), bytes.begin() + static_cast<long>(tamanho)};
 }
 
 // The plain 8-bit file the header cases start from.
