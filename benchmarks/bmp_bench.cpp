@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -74,9 +75,9 @@ std::vector<Tipo> tipos()
 
 std::string gravar(const PastaTemporaria &pasta, const std::string &nome, const Bytes &bytes)
 {
-    const std::string arquivo = (pasta.caminho() / nome).string();
-    std::ofstream(arquivo, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::string arquivo = (pasta.caminho() / nome).string();
+    std::ofstream saida(arquivo, std::ios::binary);
+    std::copy(bytes.begin(), bytes.end(), std::ostreambuf_iterator<char>(saida));
     return arquivo;
 }
 
