@@ -192,10 +192,12 @@ std::string verificarPaleta(const BytesDoArquivo &bmp, const FormatoBmp &f)
     if (inicio < static_cast<long long>(f.inicioDaPaleta) || inicio > static_cast<long long>(bmp.tamanho())) {
         return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file" + DANIFICADO;
     }
-    const long long maximo = 1LL << f.bits;
-    if (f.comPaleta() && f.coresDeclaradas != 0 && std::min(f.coresDeclaradas, maximo) > f.cores) {
-        return "its palette of " + std::to_string(std::min(f.coresDeclaradas, maximo)) +
-               " colours does not fit before its pixels" + DANIFICADO;
+    if (!f.comPaleta() || f.coresDeclaradas == 0) {
+        return "";
+    }
+    const long long declaradas = std::min(f.coresDeclaradas, 1LL << f.bits);
+    if (declaradas > f.cores) {
+        return "its palette of " + std::to_string(declaradas) + " colours does not fit before its pixels" + DANIFICADO;
     }
     return "";
 }
