@@ -63,8 +63,7 @@ struct FormatoBmp {
     bool deCimaParaBaixo = false;
     std::uint32_t bits = 0;
     std::uint32_t compressao = 0;
-    // Red, green, blue and alpha, for pictures of more than 8 bits: the bit fields, or the fixed layout of BI_RGB
-    // (at 64 bits, each channel's 16 bits).
+    // Red, green, blue and alpha, for pictures of 16 and 32 bits: the bit fields, or the fixed layout of BI_RGB.
     std::array<std::uint32_t, 4> mascaras{};
     std::size_t inicioDaPaleta = 0;  // after the info header and any masks that follow it
     std::uint32_t bytesPorCor = 4;   // 3 in OS/2 1.x
