@@ -600,49 +600,63 @@ std::vector<FiguraBmp> figurasDoLeitor()
     return figuras;
 }
 
-std::vector<FiguraBmp> figurasReescritas()
+namespace {
+
+// The pictures of a list, each made only when asked for.
+struct Figuras {
+    void poe(const std::string &nome, const std::function<Bmp()> &fazer) { lista.push_back({nome, fazer}); }
+    std::vector<FiguraBmp> lista;
+};
+
+// Other header versions: the masks of 52 bytes on lie inside the header; OS/2 2.x has 4-byte colours.
+void cabecalhosReescritos(Figuras &figuras)
 {
-    std::vector<FiguraBmp> figuras;
-    const auto poe = [&](const std::string &nome, const std::function<Bmp()> &fazer) {
-        figuras.push_back({nome, fazer});
-    };
-    // Other header versions: the masks of 52 bytes on lie inside the header; OS/2 2.x has 4-byte colours.
     for (const std::uint32_t info : {52U, 56U, 108U, 124U}) {
         const std::string n = std::to_string(info);
-        poe("v" + n + "_rgb8_13x7", [=] { return mudado(semCompressao(8, 13, 7), [=](Bmp &b) { b.info = info; }); });
-        poe("v" + n + "_campos565_13x7",
-            [=] { return mudado(camposDeBits(16, 13, 7), [=](Bmp &b) { b.info = info; }); });
+        figuras.poe("v" + n + "_rgb8_13x7",
+                    [=] { return mudado(semCompressao(8, 13, 7), [=](Bmp &b) { b.info = info; }); });
+        figuras.poe("v" + n + "_campos565_13x7",
+                    [=] { return mudado(camposDeBits(16, 13, 7), [=](Bmp &b) { b.info = info; }); });
     }
-    poe("v124_rgb4_13x7", [=] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
-    poe("v124_rgb24_13x7", [=] { return mudado(semCompressao(24, 13, 7), [](Bmp &b) { b.info = 124; }); });
-    poe("v108_rle8_13x7", [=] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.info = 108; }); });
-    poe("v124_rle4_13x7", [=] { return mudado(rle(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb4_13x7", [=] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb24_13x7", [=] { return mudado(semCompressao(24, 13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v108_rle8_13x7", [=] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.info = 108; }); });
+    figuras.poe("v124_rle4_13x7", [=] { return mudado(rle(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
     for (const std::uint32_t info : {16U, 64U}) {
         for (const int bits : {1, 4, 8, 24}) {
-            poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7",
-                [=] { return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; }); });
+            figuras.poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7",
+                        [=] { return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; }); });
         }
     }
-    poe("os2v2_64_rle8_13x7", [] {
+    figuras.poe("os2v2_64_rle8_13x7", [] {
         return mudado(rle(8, 13, 7), [](Bmp &b) {
             b.os2 = true;
             b.info = 64;
         });
     });
-    // Top-down rows.
+}
+
+// Top-down rows.
+void deCimaParaBaixo(Figuras &figuras)
+{
     for (const int bits : {1, 4, 8, 16, 24, 32}) {
-        poe("cima_rgb" + std::to_string(bits) + "_13x7",
-            [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+        figuras.poe("cima_rgb" + std::to_string(bits) + "_13x7",
+                    [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     }
-    poe("cima_campos565_13x7",
-        [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
-    poe("cima_v124_alfa8888_13x7", [] {
+    figuras.poe("cima_campos565_13x7",
+                [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    figuras.poe("cima_v124_alfa8888_13x7", [] {
         return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
             b.info = 124;
             b.deCimaParaBaixo = true;
         });
     });
-    // Masks the reader does not know, in a 40-byte header; and alpha, whose mask needs 56 bytes or more.
+}
+
+// Masks the reader does not know, in a 40-byte header; and alpha, whose mask needs 56 bytes or more; and 2 bits
+// a pixel.
+void mascarasReescritas(Figuras &figuras)
+{
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> mascaras{
         {"bgr888_32", {0xFF, 0xFF00, 0xFF0000, 0}},
         {"rgb101010_32", {0x3FF00000, 0xFFC00, 0x3FF, 0}},
@@ -659,70 +673,102 @@ std::vector<FiguraBmp> figurasReescritas()
         const std::array<std::uint32_t, 4> mascara = m;
         for (const std::uint32_t info :
              m[3] == 0 ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{56, 124}) {
-            poe((info == 0 ? "campos" : "v" + std::to_string(info)) + "_" + nome + "_13x7",
-                [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
+            figuras.poe((info == 0 ? "campos" : "v" + std::to_string(info)) + "_" + nome + "_13x7",
+                        [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
         }
     }
-    poe("v124_alfa_zerado_13x7", [] {
+    figuras.poe("v124_alfa_zerado_13x7", [] {
         return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true), [](Bmp &b) { b.info = 124; });
     });
-    // 2 bits a pixel.
-    poe("rgb2_13x7", [] { return semCompressao(2, 13, 7); });
-    poe("cima_rgb2_13x7", [] { return mudado(semCompressao(2, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
-    // Bytes between the masks or palette and the pixels, and palettes larger than the bit count allows.
-    poe("campos565_tabela_de_cores_13x7",
-        [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.paleta = paletaDe(16); }); });
-    poe("campos888_intervalo_13x7", [] { return mudado(camposDeBits(32, 13, 7), [](Bmp &b) { b.intervalo = 100; }); });
-    poe("rgb8_intervalo_2000_13x7", [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.intervalo = 2000; }); });
-    poe("rgb8_paleta_300_13x7",
-        [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.paleta.resize(300, 0x5A5A5A); }); });
-    poe("rgb4_paleta_256_13x7",
-        [] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.paleta.resize(256, 0x5A5A5A); }); });
-    poe("rle8_intervalo_13x7", [] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.intervalo = 40; }); });
-    poe("os2_rgb8_intervalo_13x7",
-        [] { return mudado(semCompressao(8, 13, 7, true), [](Bmp &b) { b.intervalo = 30; }); });
+    figuras.poe("rgb2_13x7", [] { return semCompressao(2, 13, 7); });
+    figuras.poe("cima_rgb2_13x7",
+                [] { return mudado(semCompressao(2, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+}
+
+// Bytes between the masks or palette and the pixels, palettes larger than the bit count allows or short of it,
+// and an entry cut by the pixels.
+void intervalosEPaletas(Figuras &figuras)
+{
+    figuras.poe("campos565_tabela_de_cores_13x7",
+                [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.paleta = paletaDe(16); }); });
+    figuras.poe("campos888_intervalo_13x7",
+                [] { return mudado(camposDeBits(32, 13, 7), [](Bmp &b) { b.intervalo = 100; }); });
+    figuras.poe("rgb8_intervalo_2000_13x7",
+                [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.intervalo = 2000; }); });
+    figuras.poe("rgb8_paleta_300_13x7",
+                [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.paleta.resize(300, 0x5A5A5A); }); });
+    figuras.poe("rgb4_paleta_256_13x7",
+                [] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.paleta.resize(256, 0x5A5A5A); }); });
+    figuras.poe("rle8_intervalo_13x7", [] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.intervalo = 40; }); });
+    figuras.poe("os2_rgb8_intervalo_13x7",
+                [] { return mudado(semCompressao(8, 13, 7, true), [](Bmp &b) { b.intervalo = 30; }); });
     // Pixels whose index lies past a short palette, behind a gap as large as the rest of the colours: black.
-    poe("rgb4_paleta_curta_13x7", [] { return comPaletaCurta(semCompressao(4, 13, 7), 11 * 4); });
-    poe("rgb8_paleta_curta_intervalo_13x7", [] { return comPaletaCurta(semCompressao(8, 13, 7), 251 * 4); });
-    poe("v124_rgb4_entrada_cortada_13x7",
-        [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7)), [](Bmp &b) { b.info = 124; }); });
-    // Bit fields with alpha (compression 6): its four masks after a 40-byte header, or inside a later one.
+    figuras.poe("rgb4_paleta_curta_13x7", [] { return comPaletaCurta(semCompressao(4, 13, 7), 11 * 4); });
+    figuras.poe("rgb8_paleta_curta_intervalo_13x7", [] { return comPaletaCurta(semCompressao(8, 13, 7), 251 * 4); });
+    figuras.poe("v124_rgb4_entrada_cortada_13x7",
+                [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7)), [](Bmp &b) { b.info = 124; }); });
+}
+
+// The kinds the reader has no code for: bit fields with alpha (compression 6), OS/2's RLE24, 64 bits a pixel.
+void tiposSemLeitor(Figuras &figuras)
+{
     const std::array<std::uint32_t, 4> argb8888{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const auto alfa6 = [](Bmp bmp) {
+        bmp.compressao = 6;
+        return bmp;
+    };
     for (const std::uint32_t info : {0U, 52U, 124U}) {
-        poe((info == 0 ? std::string("alfa6") : "v" + std::to_string(info) + "_alfa6") + "_argb8888_13x7", [=] {
+        figuras.poe((info == 0 ? std::string("alfa6") : "v" + std::to_string(info) + "_alfa6") + "_argb8888_13x7", [=] {
             return mudado(comMascaras(32, 13, 7, argb8888), [=](Bmp &b) {
                 b.compressao = 6;
                 b.info = info;
             });
         });
     }
+    figuras.poe("alfa6_argb4444_16_13x7", [=] { return alfa6(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000})); });
+    const std::array<std::uint32_t, 4> xrgb8888{0xFF0000, 0xFF00, 0xFF, 0};
+    figuras.poe("alfa6_xrgb8888_sem_alfa_13x7", [=] { return alfa6(comMascaras(32, 13, 7, xrgb8888)); });
+    figuras.poe("os2v2_rle24_13x7", [] { return rle24(13, 7); });
+    figuras.poe("os2v2_rle24_16x6", [] { return rle24(16, 6); });
+    figuras.poe("os2v2_rle24_1x1", [] { return rle24(1, 1); });
+    figuras.poe("os2v2_rle24_fim_de_linha_13x7", [] { return rle24(13, 7, true); });
+    figuras.poe("rgb64_13x7", [] { return bits64(13, 7); });
+    figuras.poe("rgb64_1x1", [] { return bits64(1, 1); });
+    figuras.poe("cima_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    figuras.poe("v124_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.info = 124; }); });
+}
+
+// The mask colour: opaque where alpha says so, transparent in a picture without alpha.
+void rosas(Figuras &figuras)
+{
+    const std::array<std::uint32_t, 4> argb8888{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     const auto alfa6 = [](Bmp bmp) {
         bmp.compressao = 6;
         return bmp;
     };
-    poe("alfa6_argb4444_16_13x7", [=] { return alfa6(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000})); });
-    poe("alfa6_xrgb8888_sem_alfa_13x7", [=] { return alfa6(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0})); });
-    // OS/2's RLE24.
-    poe("os2v2_rle24_13x7", [] { return rle24(13, 7); });
-    poe("os2v2_rle24_16x6", [] { return rle24(16, 6); });
-    poe("os2v2_rle24_1x1", [] { return rle24(1, 1); });
-    poe("os2v2_rle24_fim_de_linha_13x7", [] { return rle24(13, 7, true); });
-    // 64 bits a pixel.
-    poe("rgb64_13x7", [] { return bits64(13, 7); });
-    poe("rgb64_1x1", [] { return bits64(1, 1); });
-    poe("cima_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
-    poe("v124_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.info = 124; }); });
-    // The mask colour: opaque where alpha says so, transparent in a picture without alpha.
-    poe("v124_argb8888_rosa_13x7",
-        [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888), [](Bmp &b) { b.info = 124; })); });
-    poe("v56_argb1555_rosa_13x7", [] {
+    figuras.poe("v124_argb8888_rosa_13x7",
+                [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888), [](Bmp &b) { b.info = 124; })); });
+    figuras.poe("v56_argb1555_rosa_13x7", [] {
         return comRosa(mudado(comMascaras(16, 13, 7, {0x7C00, 0x3E0, 0x1F, 0x8000}), [](Bmp &b) { b.info = 56; }));
     });
-    poe("alfa6_argb8888_rosa_13x7", [=] { return comRosa(alfa6(comMascaras(32, 13, 7, argb8888))); });
-    poe("campos_rgb444_rosa_13x7", [] { return comRosa(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0})); });
-    poe("v124_alfa_zerado_rosa_13x7",
-        [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888, true), [](Bmp &b) { b.info = 124; })); });
-    return figuras;
+    figuras.poe("alfa6_argb8888_rosa_13x7", [=] { return comRosa(alfa6(comMascaras(32, 13, 7, argb8888))); });
+    figuras.poe("campos_rgb444_rosa_13x7", [] { return comRosa(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0})); });
+    figuras.poe("v124_alfa_zerado_rosa_13x7",
+                [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888, true), [](Bmp &b) { b.info = 124; })); });
+}
+
+}  // namespace
+
+std::vector<FiguraBmp> figurasReescritas()
+{
+    Figuras figuras;
+    cabecalhosReescritos(figuras);
+    deCimaParaBaixo(figuras);
+    mascarasReescritas(figuras);
+    intervalosEPaletas(figuras);
+    tiposSemLeitor(figuras);
+    rosas(figuras);
+    return figuras.lista;
 }
 
 std::vector<ArquivoBmp> bmpsValidos()
