@@ -123,14 +123,14 @@ BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::strin
     if (!problema.empty()) {
         return nullptr;
     }
-    if (problemaDeFormaParaOLeitor(formato).empty()) {
+    if (problemaDeFormaParaABiblioteca(formato).empty()) {
         return decodificar(dados, formato, problema);
     }
     // The rewritten bytes are checked again in the reader's form: a fault of the rewriting is then a refusal,
     // never a file the reader overruns.
-    const std::vector<unsigned char> reescritos = reescreverBmp(dados);
+    const std::vector<unsigned char> reescritos = reescreverBmp(dados.data(), dados.size(), formato);
     FormatoBmp reescrito;
-    problema = problemaParaOLeitor(reescritos.data(), reescritos.size(), reescrito);
+    problema = problemaParaABiblioteca(reescritos.data(), reescritos.size(), reescrito);
     if (!problema.empty()) {
         problema = "it could not be put in the form the BMP reader takes (" + problema + ")";
         return nullptr;

@@ -10,22 +10,22 @@
 
 namespace {
 
-constexpr std::uint32_t JPEG = 4;
-constexpr std::uint32_t PNG = 5;
-constexpr std::uint32_t HUFFMAN_1D = 3;  // in OS/2 2.x headers
-constexpr std::uint32_t RLE24 = 4;       // in OS/2 2.x headers
 // What to do with a file that breaks the format, and with an RLE stream that leaves its picture (as ImageMagick's
 // RLE8 does, for widths that are not a multiple of 4).
 constexpr const char *DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
 constexpr const char *FORA = "; save it uncompressed (ImageMagick: -compress none)";
+constexpr const char *CORTADO = "its compressed pixels are cut short; the file is damaged: save it again as an "
+                                "uncompressed BMP";
 
-class Leitor {
+// The file's bytes, read as the format stores its fields: little-endian, at offsets from the start.
+class BytesDoArquivo {
 public:
-    Leitor(const unsigned char *dados, std::size_t tamanho) : d(dados), n(tamanho) {}
+    BytesDoArquivo(const unsigned char *dados, std::size_t tamanho) : d(dados), n(tamanho) {}
     bool tem(std::size_t posicao, std::size_t quantos) const { return posicao <= n && quantos <= n - posicao; }
     std::uint32_t u8(std::size_t p) const { return d[p]; }
     std::uint32_t u16(std::size_t p) const { return d[p] | (std::uint32_t{d[p + 1]} << 8U); }
     std::uint32_t u32(std::size_t p) const { return u16(p) | (u16(p + 2) << 16U); }
+    const unsigned char *em(std::size_t p) const { return d + p; }
     std::size_t tamanho() const { return n; }
 
 private:
@@ -38,27 +38,39 @@ bool umDe(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
     return std::find(aceitos.begin(), aceitos.end(), valor) != aceitos.end();
 }
 
-void lerMascaras(const Leitor &bmp, FormatoBmp &f)
+// The masks the compression code names (three, or four with alpha, which headers of 56 bytes and more always
+// hold) lie from offset 54 on: those past the info header's end follow it, before the palette.
+void lerMascaras(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
-    const std::size_t p = BMP_CABECALHO_ARQUIVO + BMP_INFO_WINDOWS;
-    if (f.compressao == BMP_CAMPOS_DE_BITS && !f.os2) {
-        // In a 40-byte header the three masks follow it; from 52 bytes on they are part of it, and alpha from 56.
-        f.mascaras = {bmp.u32(p), bmp.u32(p + 4), bmp.u32(p + 8), f.info >= 56 ? bmp.u32(p + 12) : 0};
-    } else if (f.bits == 16) {
-        f.mascaras = {0x7C00, 0x03E0, 0x001F, 0};
-    } else {
-        f.mascaras = {0xFF0000, 0x00FF00, 0x0000FF, 0};
+    if (f.bits == 64) {
+        return;
     }
+    if (!f.comCampos()) {
+        f.mascaras = f.bits == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}
+                                  : std::array<std::uint32_t, 4>{0xFF0000, 0x00FF00, 0x0000FF, 0};
+        return;
+    }
+    const std::size_t quantas = f.compressao == BMP_CAMPOS_COM_ALFA || f.info >= BMP_INFO_V3 ? 4 : 3;
+    for (std::size_t i = 0; i < quantas; ++i) {
+        f.mascaras.at(i) = bmp.u32(BMP_MASCARAS + 4 * i);
+    }
+}
+
+std::size_t fimDasMascaras(const FormatoBmp &f)
+{
+    const std::size_t fimDaInfo = BMP_CABECALHO_ARQUIVO + f.info;
+    if (!f.comCampos()) {
+        return fimDaInfo;
+    }
+    const std::size_t quantas = f.compressao == BMP_CAMPOS_COM_ALFA ? 4 : 3;
+    return std::max(fimDaInfo, BMP_MASCARAS + 4 * quantas);
 }
 
 void contarCores(FormatoBmp &f)
 {
     const long long maximo = 1LL << f.bits;
     const long long declaradas = f.coresDeclaradas == 0 || f.coresDeclaradas > maximo ? maximo : f.coresDeclaradas;
-    const long long cabem = f.inicioDosPixels >= f.inicioDaPaleta
-                                ? static_cast<long long>(f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor
-                                : 0;
-    f.cores = std::min(declaradas, cabem);
+    f.cores = std::min(declaradas, f.entradasAntesDosPixels());
 }
 
 std::string verificarTamanho(const FormatoBmp &f)
@@ -85,35 +97,48 @@ std::string nomeDaCompressao(const FormatoBmp &f)
         return "RLE4";
     case BMP_CAMPOS_DE_BITS:
         return f.os2 ? "Huffman 1D" : "bit fields";
-    case JPEG:
+    case BMP_JPEG:
         return f.os2 ? "RLE24" : "JPEG";
-    case PNG:
+    case BMP_PNG:
         return "PNG";
+    case BMP_CAMPOS_COM_ALFA:
+        return "bit fields with alpha";
     default:
         return std::to_string(f.compressao);
     }
 }
 
-// A reason for each kind that is valid BMP but not read, saying what to save instead.
+// A reason for each kind that is valid BMP but not read, saying what to save instead. JPEG and PNG would need a
+// decoder of their own, and OS/2's Huffman 1D is a fax coding no tool of today writes.
 std::string recusaConhecida(const FormatoBmp &f)
 {
     const std::string salvar = "; save it as an uncompressed BMP";
-    if (f.bits == 64) {
-        return "it has 64 bits per pixel, which is not read; save it at 32 bits per pixel";
-    }
-    if (!f.os2 && f.compressao == JPEG) {
+    if (!f.os2 && f.compressao == BMP_JPEG) {
         return "it holds a JPEG picture inside a BMP, which is not read" + salvar;
     }
-    if (!f.os2 && f.compressao == PNG) {
+    if (!f.os2 && f.compressao == BMP_PNG) {
         return "it holds a PNG picture inside a BMP, which is not read" + salvar;
     }
-    if (f.os2 && f.info != BMP_INFO_OS2 && f.compressao == HUFFMAN_1D) {
+    if (f.os2 && f.info != BMP_INFO_OS2 && f.compressao == BMP_OS2_HUFFMAN_1D) {
         return "it is compressed with OS/2's Huffman 1D coding, which is not read" + salvar;
     }
-    if (f.os2 && f.info != BMP_INFO_OS2 && f.compressao == RLE24) {
-        return "it is compressed with OS/2's RLE24, which is not read" + salvar;
-    }
     return "";
+}
+
+bool bitsAceitos(const FormatoBmp &f)
+{
+    switch (f.compressao) {
+    case BMP_SEM_COMPRESSAO:
+        return f.os2 ? umDe(f.bits, {1, 4, 8, 24}) : umDe(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
+    case BMP_RLE8:
+        return f.bits == 8;
+    case BMP_RLE4:
+        return f.bits == 4;
+    case BMP_OS2_RLE24:
+        return f.rle24() && f.bits == 24;
+    default:
+        return f.comCampos() && umDe(f.bits, {16, 32});
+    }
 }
 
 std::string verificarFormato(const FormatoBmp &f)
@@ -122,17 +147,7 @@ std::string verificarFormato(const FormatoBmp &f)
     if (!problema.empty()) {
         return problema;
     }
-    bool aceito = false;
-    if (f.compressao == BMP_SEM_COMPRESSAO) {
-        aceito = f.os2 ? umDe(f.bits, {1, 4, 8, 24}) : umDe(f.bits, {1, 2, 4, 8, 16, 24, 32});
-    } else if (f.compressao == BMP_RLE8) {
-        aceito = f.bits == 8;
-    } else if (f.compressao == BMP_RLE4) {
-        aceito = f.bits == 4;
-    } else if (f.compressao == BMP_CAMPOS_DE_BITS) {
-        aceito = !f.os2 && umDe(f.bits, {16, 32});
-    }
-    if (!aceito) {
+    if (!bitsAceitos(f)) {
         return std::to_string(f.bits) + " bits per pixel with compression " + nomeDaCompressao(f) +
                " is not a kind of BMP that is read; save it as an uncompressed BMP";
     }
@@ -171,34 +186,39 @@ std::string verificarMascaras(const FormatoBmp &f)
     return "";
 }
 
-std::string verificarPaleta(const Leitor &bmp, const FormatoBmp &f)
+std::string verificarPaleta(const BytesDoArquivo &bmp, const FormatoBmp &f)
 {
     const long long inicio = f.inicioDosPixels;
     if (inicio < static_cast<long long>(f.inicioDaPaleta) || inicio > static_cast<long long>(bmp.tamanho())) {
         return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file" + DANIFICADO;
     }
-    const long long maximo = 1LL << f.bits;
-    if (f.comPaleta() && f.coresDeclaradas != 0 && std::min(f.coresDeclaradas, maximo) > f.cores) {
-        return "its palette of " + std::to_string(std::min(f.coresDeclaradas, maximo)) +
-               " colours does not fit before its pixels" + DANIFICADO;
+    if (!f.comPaleta() || f.coresDeclaradas == 0) {
+        return "";
+    }
+    const long long declaradas = std::min(f.coresDeclaradas, 1LL << f.bits);
+    if (declaradas > f.cores) {
+        return "its palette of " + std::to_string(declaradas) + " colours does not fit before its pixels" + DANIFICADO;
     }
     return "";
 }
 
-std::string verificarPixels(const Leitor &bmp, const FormatoBmp &f)
+std::string verificarPixels(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (static_cast<long long>(f.inicioDosPixels) + f.bytesPorLinha() * f.altura >
         static_cast<long long>(bmp.tamanho())) {
         return std::string("its pixels are cut short") + DANIFICADO;
     }
+    f.bytesDosPixels = static_cast<std::size_t>(f.bytesPorLinha() * f.altura);
     return "";
 }
 
-// Runs an RLE8 or RLE4 stream without decoding it: every run, literal and move must stay inside the picture and
-// the stream must end, with its end-of-picture mark, before the file does.
+// Runs an RLE8, RLE4 or RLE24 stream: every run, literal and move must stay inside the picture and the stream
+// must end, with its end-of-picture mark, before the file does. A move or an end of line may reach the row past
+// the last, where nothing more may be drawn. The check walks it with no painter; the rewriting of RLE24 with one.
 class PercursoRle {
 public:
-    PercursoRle(const Leitor &leitor, const FormatoBmp &formato) : bmp(leitor), f(formato), p(formato.inicioDosPixels)
+    PercursoRle(const BytesDoArquivo &arquivo, const FormatoBmp &formato, PintorRle *quem)
+        : bmp(arquivo), f(formato), pintor(quem), p(formato.inicioDosPixels)
     {
     }
 
@@ -214,19 +234,19 @@ public:
             if (primeiro == 0 && segundo == 1) {
                 return "";
             }
-            std::string problema = primeiro > 0 ? pintar(primeiro, 0) : escape(segundo);
+            std::string problema = primeiro > 0 ? corrida(primeiro) : escape(segundo);
             if (!problema.empty()) {
                 return problema;
             }
         }
     }
 
-private:
-    static constexpr const char *CORTADO = "its compressed pixels are cut short; the file is damaged: save it "
-                                           "again as an uncompressed BMP";
+    std::size_t fim() const { return p; }
 
-    // Pixels written from the current position on, after `bytes` bytes of the stream that carry them.
-    std::string pintar(long long pixels, std::size_t bytes)
+private:
+    // Whether `pixels` pixels may be drawn from the current position on, after `bytes` more bytes of the stream
+    // that carry them.
+    std::string cabe(long long pixels, std::size_t bytes) const
     {
         if (!bmp.tem(p, bytes)) {
             return CORTADO;
@@ -234,9 +254,38 @@ private:
         if (y >= f.altura || x + pixels > f.largura) {
             return std::string("a run of its compressed pixels goes outside the picture") + FORA;
         }
-        x += pixels;
-        p += bytes;
         return "";
+    }
+
+    // A run: RLE8 and RLE4 hold its colour in the pair's second byte, RLE24 in that byte and the two after it.
+    std::string corrida(std::uint32_t n)
+    {
+        const std::size_t mais = f.rle24() ? 2 : 0;
+        std::string problema = cabe(n, mais);
+        if (problema.empty()) {
+            if (pintor != nullptr) {
+                pintor->corrida(x, y, n, bmp.em(p - 1));
+            }
+            x += n;
+            p += mais;
+        }
+        return problema;
+    }
+
+    // A literal: that many pixels follow, one byte each (RLE8), one nibble (RLE4) or three bytes (RLE24), padded
+    // to 16 bits.
+    std::string literal(std::uint32_t n)
+    {
+        const std::size_t bytes = f.compressao == BMP_RLE4 ? (n + 1) / 2 : f.rle24() ? 3 * n : n;
+        std::string problema = cabe(n, bytes + (bytes & 1U));
+        if (problema.empty()) {
+            if (pintor != nullptr) {
+                pintor->literal(x, y, n, bmp.em(p));
+            }
+            x += n;
+            p += bytes + (bytes & 1U);
+        }
+        return problema;
     }
 
     std::string escape(std::uint32_t codigo)
@@ -256,82 +305,101 @@ private:
                        ? std::string("a move in its compressed pixels goes outside the picture") + FORA
                        : "";
         }
-        // A literal: that many pixels follow, one byte each (RLE8) or one nibble (RLE4), padded to 16 bits.
-        const std::size_t bytes = f.compressao == BMP_RLE4 ? (codigo + 1) / 2 : codigo;
-        return pintar(codigo, bytes + (bytes & 1U));
+        return literal(codigo);
     }
 
-    const Leitor &bmp;
+    const BytesDoArquivo &bmp;
     const FormatoBmp &f;
+    PintorRle *pintor;
     std::size_t p;
     long long x = 0;
     long long y = 0;
 };
 
-std::string verificar(const Leitor &bmp, const FormatoBmp &f)
+std::string verificarRle(const BytesDoArquivo &bmp, FormatoBmp &f)
+{
+    PercursoRle percurso(bmp, f, nullptr);
+    std::string problema = percurso.percorrer();
+    f.bytesDosPixels = percurso.fim() - f.inicioDosPixels;
+    return problema;
+}
+
+std::string verificar(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     std::string problema = verificarTamanho(f);
     if (problema.empty()) {
         problema = verificarFormato(f);
     }
-    if (problema.empty() && !f.comPaleta()) {
+    if (problema.empty() && !f.comPaleta() && f.bits != 64) {
         problema = verificarMascaras(f);
     }
     if (problema.empty()) {
         problema = verificarPaleta(bmp, f);
     }
     if (problema.empty()) {
-        problema = f.rle() ? PercursoRle(bmp, f).percorrer() : verificarPixels(bmp, f);
+        problema = f.rle() ? verificarRle(bmp, f) : verificarPixels(bmp, f);
     }
     return problema;
 }
 
-}  // namespace
+const std::initializer_list<std::uint32_t> TAMANHOS_DA_INFO{BMP_INFO_OS2, BMP_INFO_OS2_CURTA, BMP_INFO_WINDOWS,
+                                                            BMP_INFO_V2,  BMP_INFO_V3,        BMP_INFO_OS2_LONGA,
+                                                            BMP_INFO_V4,  BMP_INFO_V5};
 
-bool FormatoBmp::mascarasDoLeitor() const
+std::string tamanhosDaInfo()
 {
-    const auto &m = mascaras;
-    const bool rgb565 = m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F;
-    const bool rgb555 = m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F;
-    const bool rgb888 = m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF;
-    return m[3] == 0 && (bits == 16 ? rgb565 || rgb555 : rgb888);
+    std::string lista;
+    for (const std::uint32_t tamanho : TAMANHOS_DA_INFO) {
+        lista += (lista.empty() ? "" : tamanho == BMP_INFO_V5 ? " or " : ", ") + std::to_string(tamanho);
+    }
+    return lista;
 }
 
-std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
+// Whether the info header reaches as far as the 32-bit field at `campo`.
+bool temCampo(const FormatoBmp &f, std::size_t campo)
 {
-    const Leitor bmp(dados, tamanho);
-    const std::size_t p = BMP_CABECALHO_ARQUIVO + 4;
-    if (!bmp.tem(0, p) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
-        return "it is not a BMP file (no \"BM\" mark and headers); save it as an uncompressed BMP";
-    }
-    f.inicioDosPixels = bmp.u32(10);
-    f.info = bmp.u32(BMP_CABECALHO_ARQUIVO);
-    if (!umDe(f.info, {12, 16, 40, 52, 56, 64, 108, 124})) {
-        return "its info header is " + std::to_string(f.info) +
-               " bytes long, which is no version of the format (12, 16, 40, 52, 56, 64, 108 or 124 bytes)" + DANIFICADO;
-    }
-    const bool comMascarasDepois =
-        f.info == BMP_INFO_WINDOWS && bmp.tem(p + 12, 4) && bmp.u32(p + 12) == BMP_CAMPOS_DE_BITS;
-    if (!bmp.tem(BMP_CABECALHO_ARQUIVO, f.info + (comMascarasDepois ? 12 : 0))) {
-        return (comMascarasDepois ? "its bit field masks are cut short" : "its header is cut short") +
-               std::string(DANIFICADO);
-    }
-    f.os2 = umDe(f.info, {12, 16, 64});
+    return campo + 4 <= BMP_CABECALHO_ARQUIVO + f.info;
+}
+
+void lerCampos(const BytesDoArquivo &bmp, FormatoBmp &f)
+{
     if (f.info == BMP_INFO_OS2) {
-        f.largura = bmp.u16(p);
-        f.altura = bmp.u16(p + 2);
-        f.bits = bmp.u16(p + 6);
+        f.largura = bmp.u16(BMP_OS2_LARGURA);
+        f.altura = bmp.u16(BMP_OS2_ALTURA);
+        f.bits = bmp.u16(BMP_OS2_BITS);
         f.bytesPorCor = 3;
     } else {
-        f.largura = static_cast<std::int32_t>(bmp.u32(p));
-        f.altura = static_cast<std::int32_t>(bmp.u32(p + 4));
-        f.bits = bmp.u16(p + 10);
-        f.compressao = f.info >= 20 ? bmp.u32(p + 12) : BMP_SEM_COMPRESSAO;
-        f.coresDeclaradas = f.info >= 36 ? bmp.u32(p + 28) : 0;
+        f.largura = static_cast<std::int32_t>(bmp.u32(BMP_LARGURA));
+        f.altura = static_cast<std::int32_t>(bmp.u32(BMP_ALTURA));
+        f.bits = bmp.u16(BMP_BITS);
+        f.compressao = temCampo(f, BMP_COMPRESSAO) ? bmp.u32(BMP_COMPRESSAO) : BMP_SEM_COMPRESSAO;
+        f.coresDeclaradas = temCampo(f, BMP_CORES) ? bmp.u32(BMP_CORES) : 0;
     }
     f.deCimaParaBaixo = f.altura < 0;
     f.altura = f.deCimaParaBaixo ? -f.altura : f.altura;
-    f.inicioDaPaleta = BMP_CABECALHO_ARQUIVO + f.info + (comMascarasDepois ? 12 : 0);
+}
+
+// Reads the headers' fields into `f`; what keeps them from being read, or an empty text.
+std::string lerFormato(const BytesDoArquivo &bmp, FormatoBmp &f)
+{
+    if (!bmp.tem(0, BMP_LARGURA) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
+        return "it is not a BMP file (no \"BM\" mark and headers); save it as an uncompressed BMP";
+    }
+    f.inicioDosPixels = bmp.u32(BMP_INICIO_DOS_PIXELS);
+    f.info = bmp.u32(BMP_TAMANHO_DA_INFO);
+    if (!umDe(f.info, TAMANHOS_DA_INFO)) {
+        return "its info header is " + std::to_string(f.info) + " bytes long, which is no version of the format (" +
+               tamanhosDaInfo() + " bytes)" + DANIFICADO;
+    }
+    if (!bmp.tem(0, BMP_CABECALHO_ARQUIVO + f.info)) {
+        return std::string("its header is cut short") + DANIFICADO;
+    }
+    f.os2 = umDe(f.info, {BMP_INFO_OS2, BMP_INFO_OS2_CURTA, BMP_INFO_OS2_LONGA});
+    lerCampos(bmp, f);
+    f.inicioDaPaleta = fimDasMascaras(f);
+    if (!bmp.tem(0, f.inicioDaPaleta)) {
+        return std::string("its bit field masks are cut short") + DANIFICADO;
+    }
     if (f.comPaleta()) {
         contarCores(f);
     } else {
@@ -340,10 +408,40 @@ std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, Forma
     return "";
 }
 
+}  // namespace
+
+bool FormatoBmp::mascarasDaBiblioteca() const
+{
+    const auto &m = mascaras;
+    const bool rgb565 = m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F;
+    const bool rgb555 = m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F;
+    const bool rgb888 = m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF;
+    return m[3] == 0 && (bits == 16 ? rgb565 || rgb555 : rgb888);
+}
+
+// The reader takes 1, 4, 8, 16, 24 and 32 bits uncompressed, RLE8 and RLE4, and three sets of bit fields.
+bool FormatoBmp::pixelsDaBiblioteca() const
+{
+    if (comCampos()) {
+        return compressao == BMP_CAMPOS_DE_BITS && mascarasDaBiblioteca();
+    }
+    return bits != 2 && bits != 64 && !rle24();
+}
+
+long long FormatoBmp::entradasAntesDosPixels() const
+{
+    if (inicioDosPixels < inicioDaPaleta) {
+        return 0;
+    }
+    const std::size_t espaco = inicioDosPixels - inicioDaPaleta;
+    return static_cast<long long>((espaco + bytesPorCor - 3) / bytesPorCor);
+}
+
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
 {
-    const std::string problema = lerFormatoBmp(dados, tamanho, f);
-    return problema.empty() ? verificar(Leitor(dados, tamanho), f) : problema;
+    const BytesDoArquivo bmp(dados, tamanho);
+    const std::string problema = lerFormato(bmp, f);
+    return problema.empty() ? verificar(bmp, f) : problema;
 }
 
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
@@ -352,10 +450,10 @@ std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
     return problemaNoBmp(dados, tamanho, f);
 }
 
-// The reader takes 40- and 12-byte headers only, rows bottom-up only (it reads the height as a positive 32-bit
-// count on 64-bit systems), no 2-bit pixels, three mask sets, the pixels of bit-field pictures straight after the
-// masks (it ignores the pixel offset there), and every entry before a palette picture's pixels as palette.
-std::string problemaDeFormaParaOLeitor(const FormatoBmp &f)
+// Besides the pixels: the reader takes 40- and 12-byte headers only, rows bottom-up only (it reads the height as
+// a positive 32-bit count on 64-bit systems), the pixels of bit-field pictures straight after the masks (it
+// ignores the pixel offset there), and every entry before a palette picture's pixels as palette.
+std::string problemaDeFormaParaABiblioteca(const FormatoBmp &f)
 {
     if (f.info != BMP_INFO_WINDOWS && f.info != BMP_INFO_OS2) {
         return "its info header is " + std::to_string(f.info) +
@@ -364,31 +462,34 @@ std::string problemaDeFormaParaOLeitor(const FormatoBmp &f)
     if (f.deCimaParaBaixo) {
         return "it is stored top-down (negative height), which the reader does not take";
     }
-    if (f.bits == 2) {
-        return "it has 2 bits per pixel, which the reader does not take";
+    if (!f.pixelsDaBiblioteca()) {
+        return "its pixels (" + std::to_string(f.bits) + " bits, compression " + nomeDaCompressao(f) +
+               ") are not of a kind the reader decodes exactly";
     }
-    if (f.compressao == BMP_CAMPOS_DE_BITS && !f.mascarasDoLeitor()) {
-        return "its bit fields are not 5-6-5 or 5-5-5 (16 bits) or 8-8-8 (32 bits)";
-    }
-    if (f.compressao == BMP_CAMPOS_DE_BITS && f.inicioDosPixels != f.inicioDaPaleta) {
+    if (f.comCampos() && f.inicioDosPixels != f.inicioDaPaleta) {
         return "bytes lie between its bit field masks and its pixels, which the reader does not skip";
     }
-    const auto entradas = static_cast<long long>((f.inicioDosPixels - f.inicioDaPaleta) / f.bytesPorCor);
-    if (f.comPaleta() && entradas > f.cores) {
+    if (f.comPaleta() && f.entradasAntesDosPixels() > f.cores) {
         return "more bytes lie before its pixels than its palette of " + std::to_string(f.cores) +
                " colours, and the reader would take them for colours";
     }
     return "";
 }
 
-std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
+std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
 {
     const std::string problema = problemaNoBmp(dados, tamanho, f);
-    return problema.empty() ? problemaDeFormaParaOLeitor(f) : problema;
+    return problema.empty() ? problemaDeFormaParaABiblioteca(f) : problema;
 }
 
-std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho)
+std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tamanho)
 {
     FormatoBmp f;
-    return problemaParaOLeitor(dados, tamanho, f);
+    return problemaParaABiblioteca(dados, tamanho, f);
+}
+
+void percorrerRle(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato, PintorRle &pintor)
+{
+    const BytesDoArquivo bmp(dados, tamanho);
+    PercursoRle(bmp, formato, &pintor).percorrer();
 }

@@ -4,65 +4,40 @@
 #ifndef VERIFICACAO_BMP_H
 #define VERIFICACAO_BMP_H
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
-// The largest picture accepted: 16384 pixels a side and 2^25 pixels in all. At 32 bits per pixel that is 128 MiB,
-// far below the 2^31 bytes where the library's 32-bit size arithmetic wraps.
-constexpr long long LADO_MAXIMO_BMP = 16384;
-constexpr long long PIXELS_MAXIMOS_BMP = 1LL << 25;
-
-constexpr std::uint32_t BMP_SEM_COMPRESSAO = 0;
-constexpr std::uint32_t BMP_RLE8 = 1;
-constexpr std::uint32_t BMP_RLE4 = 2;
-constexpr std::uint32_t BMP_CAMPOS_DE_BITS = 3;
-constexpr std::size_t BMP_CABECALHO_ARQUIVO = 14;
-constexpr std::uint32_t BMP_INFO_WINDOWS = 40;
-constexpr std::uint32_t BMP_INFO_OS2 = 12;
-
-// A BMP file as its headers lay it out, whatever their version.
-struct FormatoBmp {
-    std::uint32_t info = 0;  // the info header's size
-    bool os2 = false;        // an OS/2 header: 12 bytes (1.x), 16 or 64 (2.x)
-    long long largura = 0;
-    long long altura = 0;  // the number of rows, always positive
-    bool deCimaParaBaixo = false;
-    std::uint32_t bits = 0;
-    std::uint32_t compressao = 0;
-    // Red, green, blue and alpha, for pictures of more than 8 bits: the bit fields, or the fixed layout of BI_RGB.
-    std::array<std::uint32_t, 4> mascaras{};
-    std::size_t inicioDaPaleta = 0;  // after the info header and any masks that follow it
-    std::uint32_t bytesPorCor = 4;   // 3 in OS/2 1.x
-    long long coresDeclaradas = 0;   // the palette's size as the header states it, 0 when it does not
-    long long cores = 0;             // the entries of the palette, for pictures of 8 bits or fewer
-    std::uint32_t inicioDosPixels = 0;
-
-    bool comPaleta() const { return bits <= 8; }
-    bool rle() const { return compressao == BMP_RLE8 || compressao == BMP_RLE4; }
-    // Bit fields the library's reader decodes: 5-6-5 or 5-5-5 at 16 bits, 8-8-8 at 32, without alpha.
-    bool mascarasDoLeitor() const;
-    // Bytes in one uncompressed row, padded to 32 bits.
-    long long bytesPorLinha() const { return (largura * bits + 31) / 32 * 4; }
-};
-
-// Reads the headers' fields into `formato`; what keeps them from being read, or an empty text.
-std::string lerFormatoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
+#include "formatoBmp.h"
 
 // What keeps these bytes from being a BMP picture the program shows, or an empty text when nothing does; the
-// second form also gives the layout it read.
-std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho);
+// layout it read is left in `formato`.
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
+std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho);
 
-// For a file problemaNoBmp accepts, with the layout it gave: what keeps the library's reader from decoding it
-// exactly as it stands, or an empty text.
-std::string problemaDeFormaParaOLeitor(const FormatoBmp &formato);
+// For a file problemaNoBmp accepts, with the layout it gave: what keeps the library's BMP reader from decoding it
+// exactly as it stands, or an empty text. The one statement of what that reader takes.
+std::string problemaDeFormaParaABiblioteca(const FormatoBmp &formato);
 
-// What keeps the library's reader from decoding these bytes safely and exactly as they stand, or an empty text:
-// problemaNoBmp, narrowed to the headers, bit counts, masks and layouts that reader takes; the second form also
-// gives the layout it read.
-std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho);
-std::string problemaParaOLeitor(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
+// problemaNoBmp, then problemaDeFormaParaABiblioteca: what keeps the library's BMP reader from decoding these bytes
+// safely and exactly as they stand, or an empty text.
+std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tamanho, FormatoBmp &formato);
+std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tamanho);
+
+// What an RLE stream that problemaNoBmp accepted holds, in order: runs of one pixel and literals of several, at
+// their place in the picture (x from the left, y from the bottom row). Moves and ends of line only move the place.
+class PintorRle {
+public:
+    PintorRle() = default;
+    virtual ~PintorRle() = default;
+    PintorRle(const PintorRle &) = delete;
+    PintorRle &operator=(const PintorRle &) = delete;
+    // `n` pixels of the colour at `pixel`: one index (RLE8), two alternating indices (RLE4) or three bytes (RLE24).
+    virtual void corrida(long long x, long long y, long long n, const unsigned char *pixel) = 0;
+    // `n` pixels stored from `pixels` on: bytes (RLE8), nibbles (RLE4) or three bytes each (RLE24).
+    virtual void literal(long long x, long long y, long long n, const unsigned char *pixels) = 0;
+};
+
+// Walks the stream of a file problemaNoBmp accepted, with the layout it gave, handing each run to `pintor`.
+void percorrerRle(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato, PintorRle &pintor);
 
 #endif

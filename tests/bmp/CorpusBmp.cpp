@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+
+#include "formatoBmp.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ void poe32(Bytes &b, std::uint32_t v)
     poe16(b, v >> 16U);
 }
 
-void escreve32(Bytes &b, std::size_t p, std::uint32_t v)
+void escrever32Em(Bytes &b, std::size_t p, std::uint32_t v)
 {
     for (unsigned i = 0; i < 4; ++i) {
         b.at(p + i) = static_cast<unsigned char>((v >> (8 * i)) & 0xFFU);
@@ -96,20 +99,66 @@ std::uint8_t oitoBits(std::uint32_t palavra, std::uint32_t mascara)
     return static_cast<std::uint8_t>((valor * 255 + maximo / 2) / maximo);
 }
 
-// A true-colour pixel: transparent when its alpha is under half, or when its colour is the mask colour.
+bool rosa(const CorBmp &cor)
+{
+    return cor.r == 255 && cor.g == 0 && cor.b == 255;
+}
+
+// A true-colour pixel. With alpha, transparent when its alpha is under half, whatever its colour; without, when
+// its colour is the mask colour.
 CorBmp daPalavra(std::uint32_t palavra, const std::array<std::uint32_t, 4> &mascaras, bool comAlfa = false)
 {
-    const CorBmp cor{oitoBits(palavra, mascaras[0]), oitoBits(palavra, mascaras[1]), oitoBits(palavra, mascaras[2]),
-                     false};
-    const bool rosa = cor.r == 255 && cor.g == 0 && cor.b == 255;
-    const bool semAlfa = comAlfa && mascaras[3] != 0 && oitoBits(palavra, mascaras[3]) < 128;
-    return {cor.r, cor.g, cor.b, rosa || semAlfa};
+    CorBmp cor{oitoBits(palavra, mascaras[0]), oitoBits(palavra, mascaras[1]), oitoBits(palavra, mascaras[2]), false};
+    cor.transparente = comAlfa && mascaras[3] != 0 ? oitoBits(palavra, mascaras[3]) < 128 : rosa(cor);
+    return cor;
+}
+
+// A linear-light channel of a 64-bit pixel (8192 for full) at 8 bits in sRGB.
+std::uint8_t srgb(std::uint32_t linear)
+{
+    const double v = std::min(linear, 8192U) / 8192.0;
+    const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::lround(s * 255));
+}
+
+CorBmp &pixelDa(Bmp &bmp, int x, int y)
+{
+    return bmp
+        .figura[static_cast<std::size_t>(y) * static_cast<std::size_t>(bmp.largura) + static_cast<std::size_t>(x)];
 }
 
 Bmp mudado(Bmp bmp, const std::function<void(Bmp &)> &mudar)
 {
     mudar(bmp);
     return bmp;
+}
+
+// The palette's last entry loses its fourth byte to the pixels, and the header gives no colour count; the palette
+// ends at the last index the pixels use, so that they show that entry.
+Bmp comEntradaCortada(Bmp bmp)
+{
+    std::uint32_t maior = 0;
+    for (int y = 0; y < bmp.altura; ++y) {
+        for (int x = 0; x < bmp.largura; ++x) {
+            maior = std::max(maior, indice(x, y, static_cast<int>(bmp.paleta.size())));
+        }
+    }
+    bmp.paleta.resize(maior + 1);
+    bmp.coresForcadas = 0;
+    bmp.entradaCortada = true;
+    return bmp;
+}
+
+// A row's end in an RLE stream: the end of the picture after the last row, or first an end of line there too, as
+// many writers make them.
+void fimDaLinha(Bytes &s, bool ultima, bool fimDeLinhaNaUltima)
+{
+    if (!ultima || fimDeLinhaNaUltima) {
+        s.insert(s.end(), {0, 0});
+    }
+    if (ultima) {
+        s.insert(s.end(), {0, 1});
+    }
 }
 
 struct Truncamento {
@@ -124,9 +173,19 @@ Bytes serializar(const Bmp &bmp)
     const bool os2Antigo = bmp.os2 && (bmp.info == 0 || bmp.info == 12);
     const std::uint32_t tamanhoDaInfo = bmp.info != 0 ? bmp.info : (bmp.os2 ? 12 : 40);
     const std::uint32_t bytesPorCor = os2Antigo ? 3 : 4;
-    const std::size_t mascarasDepois = tamanhoDaInfo == 40 ? bmp.mascaras.size() : 0;
-    const auto inicio = static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois +
-                                                   bytesPorCor * bmp.paleta.size() + bmp.intervalo);
+    // A 40-byte header is followed by its masks: with compression 6 (bit fields with alpha), the alpha one too.
+    // A 52-byte header holds the first three, so only the alpha one follows it.
+    std::vector<std::uint32_t> depois;
+    if (tamanhoDaInfo == 40) {
+        depois = bmp.mascaras;
+    }
+    if ((tamanhoDaInfo == 40 || tamanhoDaInfo == 52) && bmp.compressao == 6) {
+        depois.push_back(bmp.alfa);
+    }
+    const std::size_t mascarasDepois = depois.size();
+    const auto inicio =
+        static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() +
+                                   bmp.intervalo - (bmp.entradaCortada ? 1 : 0));
     Bytes b{'B', 'M'};
     poe32(b, 0);
     poe32(b, 0);
@@ -161,8 +220,8 @@ Bytes serializar(const Bmp &bmp)
         }
         b.resize(14 + tamanhoDaInfo, 0);
     }
-    for (std::size_t i = 0; i < mascarasDepois; ++i) {
-        poe32(b, bmp.mascaras[i]);
+    for (const std::uint32_t mascara : depois) {
+        poe32(b, mascara);
     }
     for (const std::uint32_t cor : bmp.paleta) {
         b.push_back(static_cast<unsigned char>(cor & 0xFFU));
@@ -172,9 +231,13 @@ Bytes serializar(const Bmp &bmp)
             b.push_back(0);
         }
     }
+    if (bmp.entradaCortada) {
+        b.pop_back();
+    }
     // Filler that shows as wrong colours wherever a reader takes it for palette entries or pixels.
     b.insert(b.end(), bmp.intervalo, 0x5A);
-    if (bmp.deCimaParaBaixo && bmp.compressao != 1 && bmp.compressao != 2 && bmp.altura > 0) {
+    const bool rle = bmp.compressao == 1 || bmp.compressao == 2 || (bmp.os2 && bmp.compressao == 4);
+    if (bmp.deCimaParaBaixo && !rle && bmp.altura > 0) {
         const std::size_t linha = bmp.pixels.size() / static_cast<std::size_t>(bmp.altura);
         for (std::size_t y = bmp.pixels.size(); y >= linha; y -= linha) {
             b.insert(b.end(), bmp.pixels.begin() + static_cast<long>(y - linha),
@@ -183,7 +246,7 @@ Bytes serializar(const Bmp &bmp)
     } else {
         b.insert(b.end(), bmp.pixels.begin(), bmp.pixels.end());
     }
-    escreve32(b, 2, static_cast<std::uint32_t>(b.size()));
+    escrever32Em(b, 2, static_cast<std::uint32_t>(b.size()));
     return b;
 }
 
@@ -295,7 +358,7 @@ Bmp comMascaras(int bits, int largura, int altura, std::array<std::uint32_t, 4> 
     return bmp;
 }
 
-Bmp rle(int bits, int largura, int altura)
+Bmp rle(int bits, int largura, int altura, bool fimDeLinhaNaUltima)
 {
     Bmp bmp = comPaleta(Bmp{}, 1 << bits);
     bmp.largura = largura;
@@ -354,8 +417,143 @@ Bmp rle(int bits, int largura, int altura)
             }
             x += n;
         }
-        s.push_back(0);
-        s.push_back(y == 0 ? 1 : 0);
+        fimDaLinha(s, y == 0, fimDeLinhaNaUltima);
+    }
+    return bmp;
+}
+
+Bmp rle24(int largura, int altura, bool fimDeLinhaNaUltima)
+{
+    Bmp bmp;
+    bmp.os2 = true;
+    bmp.info = 64;
+    bmp.largura = largura;
+    bmp.altura = altura;
+    bmp.bits = 24;
+    bmp.compressao = 4;
+    bmp.figura.resize(static_cast<std::size_t>(largura) * static_cast<std::size_t>(altura));
+    Bytes &s = bmp.pixels;
+    for (int y = altura - 1; y >= 0; --y) {
+        const int linha = altura - 1 - y;
+        // Blue, green, red; one pixel of the mask colour, which shows transparent as in any picture without alpha.
+        const auto cor = [&](int x) {
+            const bool mascara = x == largura - 2 && linha == 0;
+            const CorBmp c{static_cast<std::uint8_t>(mascara ? 255 : (x * 37 + linha * 11) & 0xFF),
+                           static_cast<std::uint8_t>(mascara ? 0 : (x * 5 + 200 - linha) & 0xFF),
+                           static_cast<std::uint8_t>(mascara ? 255 : (linha * 53 + x / 3) & 0xFF), mascara};
+            pixelDa(bmp, x, y) = c;
+            return Bytes{c.b, c.g, c.r};
+        };
+        int x = 0;
+        // A move over the second row's first two pixels, which stay transparent.
+        if (linha == 1 && largura > 4) {
+            s.insert(s.end(), {0, 2, 2, 0});
+            pixelDa(bmp, 0, y) = {0, 0, 0, true};
+            pixelDa(bmp, 1, y) = {0, 0, 0, true};
+            x = 2;
+        }
+        while (x < largura / 2) {
+            const int n = std::min(largura / 2 - x, 200);
+            const Bytes c = cor(x);
+            s.push_back(static_cast<unsigned char>(n));
+            s.insert(s.end(), c.begin(), c.end());
+            for (int i = 0; i < n; ++i) {
+                pixelDa(bmp, x + i, y) = pixelDa(bmp, x, y);
+            }
+            x += n;
+        }
+        while (x < largura) {
+            const int n = std::min(largura - x, 9);
+            if (n < 3) {
+                const Bytes c = cor(x);
+                s.push_back(static_cast<unsigned char>(n));
+                s.insert(s.end(), c.begin(), c.end());
+                for (int i = 0; i < n; ++i) {
+                    pixelDa(bmp, x + i, y) = pixelDa(bmp, x, y);
+                }
+            } else {
+                s.push_back(0);
+                s.push_back(static_cast<unsigned char>(n));
+                for (int i = 0; i < n; ++i) {
+                    const Bytes c = cor(x + i);
+                    s.insert(s.end(), c.begin(), c.end());
+                }
+                if (n % 2 != 0) {
+                    s.push_back(0);
+                }
+            }
+            x += n;
+        }
+        fimDaLinha(s, y == 0, fimDeLinhaNaUltima);
+    }
+    return bmp;
+}
+
+Bmp bits64(int largura, int altura)
+{
+    Bmp bmp;
+    bmp.largura = largura;
+    bmp.altura = altura;
+    bmp.bits = 64;
+    bmp.precisao = 1;
+    bmp.figura.resize(static_cast<std::size_t>(largura) * static_cast<std::size_t>(altura));
+    for (int y = altura - 1; y >= 0; --y) {
+        for (int x = 0; x < largura; ++x) {
+            // Blue, green, red, alpha: past full (clipped) here and there, the mask colour opaque in one corner,
+            // and a negative red (clipped to 0) in the other.
+            std::array<std::uint32_t, 4> v{};
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                v.at(c) = static_cast<std::uint32_t>((x * (c + 3) + y * (2 * c + 1)) * 613) % 8800;
+            }
+            // Alpha on both sides of half, and at 0 and full.
+            constexpr std::array<std::uint32_t, 5> ALFAS{0, 4095, 4096, 8191, 8192};
+            v[3] = ALFAS.at(static_cast<std::size_t>(x + 2 * y) % ALFAS.size());
+            if (x == 0 && y == 0) {
+                v = {8192, 0, 8192, 8192};
+            } else if (x == largura - 1 && y == 0) {
+                v[2] = 0xE000;
+            }
+            for (const std::uint32_t canal : v) {
+                poe16(bmp.pixels, canal);
+            }
+            const std::uint8_t vermelho = v[2] >= 0x8000 ? 0 : srgb(v[2]);
+            pixelDa(bmp, x, y) = {vermelho, srgb(v[1]), srgb(v[0]), v[3] < 4096};
+        }
+    }
+    return bmp;
+}
+
+Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo)
+{
+    bmp.paleta.resize(5);
+    bmp.intervalo = intervalo;
+    for (int y = 0; y < bmp.altura; ++y) {
+        for (int x = 0; x < bmp.largura; ++x) {
+            pixelDa(bmp, x, y) = daPaleta(bmp, indice(x, y, 1 << bmp.bits));
+        }
+    }
+    return bmp;
+}
+
+Bmp comRosa(Bmp bmp)
+{
+    const std::array<std::uint32_t, 4> mascaras{bmp.mascaras.at(0), bmp.mascaras.at(1), bmp.mascaras.at(2), bmp.alfa};
+    const auto bytesPorPixel = static_cast<std::size_t>(bmp.bits / 8);
+    const std::size_t linha = (static_cast<std::size_t>(bmp.largura) * bmp.bits + 31) / 32 * 4;
+    for (int y = 0; y < bmp.altura; ++y) {
+        for (int x = (y % 2); x < bmp.largura; x += 2) {
+            unsigned char *p = bmp.pixels.data() + static_cast<std::size_t>(bmp.altura - 1 - y) * linha +
+                               static_cast<std::size_t>(x) * bytesPorPixel;
+            std::uint32_t palavra = 0;
+            for (std::size_t k = 0; k < bytesPorPixel; ++k) {
+                palavra |= std::uint32_t{p[k]} << (8 * k);
+            }
+            palavra = (palavra & mascaras[3]) | mascaras[0] | mascaras[2];
+            for (std::size_t k = 0; k < bytesPorPixel; ++k) {
+                p[k] = static_cast<unsigned char>((palavra >> (8 * k)) & 0xFFU);
+            }
+            pixelDa(bmp, x, y) = daPalavra(palavra, mascaras, bmp.alfa != 0);
+        }
     }
     return bmp;
 }
@@ -380,6 +578,19 @@ std::vector<FiguraBmp> figurasDoLeitor()
     figuras.push_back({"rle8_1x1", [] { return rle(8, 1, 1); }});
     figuras.push_back({"rle4_13x7", [] { return rle(4, 13, 7); }});
     figuras.push_back({"rle4_16x6", [] { return rle(4, 16, 6); }});
+    for (const int bits : {8, 4}) {
+        figuras.push_back(
+            {"rle" + std::to_string(bits) + "_fim_de_linha_13x7", [=] { return rle(bits, 13, 7, true); }});
+    }
+    // A move to the row past the last, with nothing drawn there: every pixel skipped, so index 0.
+    figuras.push_back({"rle8_movimento_ate_o_topo_16x6", [] {
+                           Bmp bmp = rle(8, 16, 6);
+                           bmp.pixels = {0, 2, 0, 6, 0, 1};
+                           std::fill(bmp.figura.begin(), bmp.figura.end(), daPaleta(bmp, 0));
+                           return bmp;
+                       }});
+    // The pixels start on the last palette entry's fourth byte: the entry is whole.
+    figuras.push_back({"rgb4_entrada_cortada_13x7", [] { return comEntradaCortada(semCompressao(4, 13, 7)); }});
     figuras.push_back({"rgb24_tabela_de_cores_13x7", [] {
                            // A colour table is allowed before true-colour pixels; the reader skips it.
                            Bmp bmp = semCompressao(24, 13, 7);
@@ -389,49 +600,63 @@ std::vector<FiguraBmp> figurasDoLeitor()
     return figuras;
 }
 
-std::vector<FiguraBmp> figurasReescritas()
+namespace {
+
+// The pictures of a list, each made only when asked for.
+struct Figuras {
+    void poe(const std::string &nome, const std::function<Bmp()> &fazer) { lista.push_back({nome, fazer}); }
+    std::vector<FiguraBmp> lista;
+};
+
+// Other header versions: the masks of 52 bytes on lie inside the header; OS/2 2.x has 4-byte colours.
+void cabecalhosReescritos(Figuras &figuras)
 {
-    std::vector<FiguraBmp> figuras;
-    const auto poe = [&](const std::string &nome, const std::function<Bmp()> &fazer) {
-        figuras.push_back({nome, fazer});
-    };
-    // Other header versions: the masks of 52 bytes on lie inside the header; OS/2 2.x has 4-byte colours.
     for (const std::uint32_t info : {52U, 56U, 108U, 124U}) {
         const std::string n = std::to_string(info);
-        poe("v" + n + "_rgb8_13x7", [=] { return mudado(semCompressao(8, 13, 7), [=](Bmp &b) { b.info = info; }); });
-        poe("v" + n + "_campos565_13x7",
-            [=] { return mudado(camposDeBits(16, 13, 7), [=](Bmp &b) { b.info = info; }); });
+        figuras.poe("v" + n + "_rgb8_13x7",
+                    [=] { return mudado(semCompressao(8, 13, 7), [=](Bmp &b) { b.info = info; }); });
+        figuras.poe("v" + n + "_campos565_13x7",
+                    [=] { return mudado(camposDeBits(16, 13, 7), [=](Bmp &b) { b.info = info; }); });
     }
-    poe("v124_rgb4_13x7", [=] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
-    poe("v124_rgb24_13x7", [=] { return mudado(semCompressao(24, 13, 7), [](Bmp &b) { b.info = 124; }); });
-    poe("v108_rle8_13x7", [=] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.info = 108; }); });
-    poe("v124_rle4_13x7", [=] { return mudado(rle(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb4_13x7", [=] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb24_13x7", [=] { return mudado(semCompressao(24, 13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v108_rle8_13x7", [=] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.info = 108; }); });
+    figuras.poe("v124_rle4_13x7", [=] { return mudado(rle(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
     for (const std::uint32_t info : {16U, 64U}) {
         for (const int bits : {1, 4, 8, 24}) {
-            poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7",
-                [=] { return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; }); });
+            figuras.poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7",
+                        [=] { return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; }); });
         }
     }
-    poe("os2v2_64_rle8_13x7", [] {
+    figuras.poe("os2v2_64_rle8_13x7", [] {
         return mudado(rle(8, 13, 7), [](Bmp &b) {
             b.os2 = true;
             b.info = 64;
         });
     });
-    // Top-down rows.
+}
+
+// Top-down rows.
+void deCimaParaBaixo(Figuras &figuras)
+{
     for (const int bits : {1, 4, 8, 16, 24, 32}) {
-        poe("cima_rgb" + std::to_string(bits) + "_13x7",
-            [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+        figuras.poe("cima_rgb" + std::to_string(bits) + "_13x7",
+                    [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     }
-    poe("cima_campos565_13x7",
-        [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
-    poe("cima_v124_alfa8888_13x7", [] {
+    figuras.poe("cima_campos565_13x7",
+                [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    figuras.poe("cima_v124_alfa8888_13x7", [] {
         return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
             b.info = 124;
             b.deCimaParaBaixo = true;
         });
     });
-    // Masks the reader does not know, in a 40-byte header; and alpha, whose mask needs 56 bytes or more.
+}
+
+// Masks the reader does not know, in a 40-byte header; and alpha, whose mask needs 56 bytes or more; and 2 bits
+// a pixel.
+void mascarasReescritas(Figuras &figuras)
+{
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> mascaras{
         {"bgr888_32", {0xFF, 0xFF00, 0xFF0000, 0}},
         {"rgb101010_32", {0x3FF00000, 0xFFC00, 0x3FF, 0}},
@@ -448,41 +673,102 @@ std::vector<FiguraBmp> figurasReescritas()
         const std::array<std::uint32_t, 4> mascara = m;
         for (const std::uint32_t info :
              m[3] == 0 ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{56, 124}) {
-            poe((info == 0 ? "campos" : "v" + std::to_string(info)) + "_" + nome + "_13x7",
-                [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
+            figuras.poe((info == 0 ? "campos" : "v" + std::to_string(info)) + "_" + nome + "_13x7",
+                        [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
         }
     }
-    poe("v124_alfa_zerado_13x7", [] {
+    figuras.poe("v124_alfa_zerado_13x7", [] {
         return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true), [](Bmp &b) { b.info = 124; });
     });
-    // 2 bits a pixel.
-    poe("rgb2_13x7", [] { return semCompressao(2, 13, 7); });
-    poe("cima_rgb2_13x7", [] { return mudado(semCompressao(2, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
-    // Bytes between the masks or palette and the pixels, and palettes larger than the bit count allows.
-    poe("campos565_tabela_de_cores_13x7",
-        [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.paleta = paletaDe(16); }); });
-    poe("campos888_intervalo_13x7", [] { return mudado(camposDeBits(32, 13, 7), [](Bmp &b) { b.intervalo = 100; }); });
-    poe("rgb8_intervalo_2000_13x7", [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.intervalo = 2000; }); });
-    poe("rgb8_paleta_300_13x7",
-        [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.paleta.resize(300, 0x5A5A5A); }); });
-    poe("rgb4_paleta_256_13x7",
-        [] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.paleta.resize(256, 0x5A5A5A); }); });
-    poe("rle8_intervalo_13x7", [] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.intervalo = 40; }); });
-    poe("os2_rgb8_intervalo_13x7",
-        [] { return mudado(semCompressao(8, 13, 7, true), [](Bmp &b) { b.intervalo = 30; }); });
-    // Pixels whose index lies past a short palette: black.
-    poe("rgb4_paleta_curta_13x7", [] {
-        return mudado(semCompressao(4, 13, 7), [](Bmp &b) {
-            b.paleta.resize(5);
-            b.intervalo = 44;  // as much as the rest of the 16 colours would take
-            for (std::size_t i = 0; i < b.figura.size(); ++i) {
-                const std::size_t x = i % 13;
-                const std::size_t y = i / 13;
-                b.figura[i] = daPaleta(b, indice(static_cast<int>(x), static_cast<int>(y), 16));
-            }
+    figuras.poe("rgb2_13x7", [] { return semCompressao(2, 13, 7); });
+    figuras.poe("cima_rgb2_13x7",
+                [] { return mudado(semCompressao(2, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+}
+
+// Bytes between the masks or palette and the pixels, palettes larger than the bit count allows or short of it,
+// and an entry cut by the pixels.
+void intervalosEPaletas(Figuras &figuras)
+{
+    figuras.poe("campos565_tabela_de_cores_13x7",
+                [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.paleta = paletaDe(16); }); });
+    figuras.poe("campos888_intervalo_13x7",
+                [] { return mudado(camposDeBits(32, 13, 7), [](Bmp &b) { b.intervalo = 100; }); });
+    figuras.poe("rgb8_intervalo_2000_13x7",
+                [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.intervalo = 2000; }); });
+    figuras.poe("rgb8_paleta_300_13x7",
+                [] { return mudado(semCompressao(8, 13, 7), [](Bmp &b) { b.paleta.resize(300, 0x5A5A5A); }); });
+    figuras.poe("rgb4_paleta_256_13x7",
+                [] { return mudado(semCompressao(4, 13, 7), [](Bmp &b) { b.paleta.resize(256, 0x5A5A5A); }); });
+    figuras.poe("rle8_intervalo_13x7", [] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.intervalo = 40; }); });
+    figuras.poe("os2_rgb8_intervalo_13x7",
+                [] { return mudado(semCompressao(8, 13, 7, true), [](Bmp &b) { b.intervalo = 30; }); });
+    // Pixels whose index lies past a short palette, behind a gap as large as the rest of the colours: black.
+    figuras.poe("rgb4_paleta_curta_13x7", [] { return comPaletaCurta(semCompressao(4, 13, 7), 11 * 4); });
+    figuras.poe("rgb8_paleta_curta_intervalo_13x7", [] { return comPaletaCurta(semCompressao(8, 13, 7), 251 * 4); });
+    figuras.poe("v124_rgb4_entrada_cortada_13x7",
+                [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7)), [](Bmp &b) { b.info = 124; }); });
+}
+
+// The kinds the reader has no code for: bit fields with alpha (compression 6), OS/2's RLE24, 64 bits a pixel.
+void tiposSemLeitor(Figuras &figuras)
+{
+    const std::array<std::uint32_t, 4> argb8888{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const auto alfa6 = [](Bmp bmp) {
+        bmp.compressao = 6;
+        return bmp;
+    };
+    for (const std::uint32_t info : {0U, 52U, 124U}) {
+        figuras.poe((info == 0 ? std::string("alfa6") : "v" + std::to_string(info) + "_alfa6") + "_argb8888_13x7", [=] {
+            return mudado(comMascaras(32, 13, 7, argb8888), [=](Bmp &b) {
+                b.compressao = 6;
+                b.info = info;
+            });
         });
+    }
+    figuras.poe("alfa6_argb4444_16_13x7", [=] { return alfa6(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0xF000})); });
+    const std::array<std::uint32_t, 4> xrgb8888{0xFF0000, 0xFF00, 0xFF, 0};
+    figuras.poe("alfa6_xrgb8888_sem_alfa_13x7", [=] { return alfa6(comMascaras(32, 13, 7, xrgb8888)); });
+    figuras.poe("os2v2_rle24_13x7", [] { return rle24(13, 7); });
+    figuras.poe("os2v2_rle24_16x6", [] { return rle24(16, 6); });
+    figuras.poe("os2v2_rle24_1x1", [] { return rle24(1, 1); });
+    figuras.poe("os2v2_rle24_fim_de_linha_13x7", [] { return rle24(13, 7, true); });
+    figuras.poe("rgb64_13x7", [] { return bits64(13, 7); });
+    figuras.poe("rgb64_1x1", [] { return bits64(1, 1); });
+    figuras.poe("cima_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    figuras.poe("v124_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.info = 124; }); });
+}
+
+// The mask colour: opaque where alpha says so, transparent in a picture without alpha.
+void rosas(Figuras &figuras)
+{
+    const std::array<std::uint32_t, 4> argb8888{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const auto alfa6 = [](Bmp bmp) {
+        bmp.compressao = 6;
+        return bmp;
+    };
+    figuras.poe("v124_argb8888_rosa_13x7",
+                [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888), [](Bmp &b) { b.info = 124; })); });
+    figuras.poe("v56_argb1555_rosa_13x7", [] {
+        return comRosa(mudado(comMascaras(16, 13, 7, {0x7C00, 0x3E0, 0x1F, 0x8000}), [](Bmp &b) { b.info = 56; }));
     });
-    return figuras;
+    figuras.poe("alfa6_argb8888_rosa_13x7", [=] { return comRosa(alfa6(comMascaras(32, 13, 7, argb8888))); });
+    figuras.poe("campos_rgb444_rosa_13x7", [] { return comRosa(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0})); });
+    figuras.poe("v124_alfa_zerado_rosa_13x7",
+                [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888, true), [](Bmp &b) { b.info = 124; })); });
+}
+
+}  // namespace
+
+std::vector<FiguraBmp> figurasReescritas()
+{
+    Figuras figuras;
+    cabecalhosReescritos(figuras);
+    deCimaParaBaixo(figuras);
+    mascarasReescritas(figuras);
+    intervalosEPaletas(figuras);
+    tiposSemLeitor(figuras);
+    rosas(figuras);
+    return figuras.lista;
 }
 
 std::vector<ArquivoBmp> bmpsValidos()
@@ -496,6 +782,12 @@ std::vector<ArquivoBmp> bmpsValidos()
             poe(figura.nome, figura.fazer);
         }
     }
+    // The bounds exactly: a side of 16384, and 2^25 pixels in all.
+    poe("rgb8_16384x1", [] { return semCompressao(8, 16384, 1); });
+    poe("cima_rgb24_1x16384",
+        [] { return mudado(semCompressao(24, 1, 16384), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    poe("rgb1_8192x4096", [] { return semCompressao(1, 8192, 4096); });
+    poe("rle8_16384x2048", [] { return rle(8, 16384, 2048); });
     poe("rgb8_1920x1080", [] { return semCompressao(8, 1920, 1080); });
     poe("rgb24_1920x1080", [] { return semCompressao(24, 1920, 1080); });
     poe("rle8_1920x1080", [] { return rle(8, 1920, 1080); });
@@ -513,30 +805,47 @@ std::vector<ArquivoBmp> bmpsValidos()
     return validos;
 }
 
-std::vector<ArquivoBmp> bmpsRuins()
-{
-    std::vector<ArquivoBmp> ruins;
-    const auto poe = [&](const std::string &nome, const Bytes &bytes) {
-        ruins.push_back({nome, [bytes] { return bytes; }});
-    };
-    const auto poeBmp = [&](const std::string &nome, const Bmp &bmp) { poe(nome, serializar(bmp)); };
-    const auto com32 = [](Bytes bytes, std::size_t p, std::uint32_t v) {
-        escreve32(bytes, p, v);
-        return bytes;
-    };
+namespace {
 
-    // Not a BMP at all, or another header.
-    poe("vazio", {});
-    poe("texto", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
-    const Bytes base = serializar(semCompressao(8, 16, 8));
-    Bytes marca = base;
-    marca[1] = 'A';
-    poe("marca_BA", marca);
-    for (const std::uint32_t info : {0U, 1U, 39U, 41U, 56U, 64U, 108U, 124U, 0xFFFFFFFFU}) {
-        poe("info_" + std::to_string(info), com32(base, 14, info));
+// The bad files, section by section, each made only when asked for.
+class Ruins {
+public:
+    void poe(const std::string &nome, const Bytes &bytes)
+    {
+        lista.push_back({nome, [bytes] { return bytes; }});
     }
+    void poe(const std::string &nome, const Bmp &bmp) { poe(nome, serializar(bmp)); }
+    std::vector<ArquivoBmp> lista;
+};
 
-    // Truncation at every header field, in the palette and in the pixels.
+Bytes com32(Bytes bytes, std::size_t p, std::uint32_t v)
+{
+    escrever32Em(bytes, p, v);
+    return bytes;
+}
+
+Bytes cortado(const Bytes &bytes, std::size_t tamanho)
+{
+    return {bytes.begin(), bytes.begin() + static_cast<long>(tamanho)};
+}
+
+// The plain 8-bit file the header cases start from.
+Bytes base()
+{
+    return serializar(semCompressao(8, 16, 8));
+}
+
+// Not a BMP at all, or another header; truncation at every header field, in the palette and in the pixels.
+void cabecalhosRuins(Ruins &ruins)
+{
+    ruins.poe("vazio", Bytes{});
+    ruins.poe("texto", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
+    Bytes marca = base();
+    marca[1] = 'A';
+    ruins.poe("marca_BA", marca);
+    for (const std::uint32_t info : {0U, 1U, 39U, 41U, 56U, 64U, 108U, 124U, 0xFFFFFFFFU}) {
+        ruins.poe("info_" + std::to_string(info), com32(base(), BMP_TAMANHO_DA_INFO, info));
+    }
     const std::vector<Truncamento> campos{{"marca", 1},
                                           {"tamanho", 2},
                                           {"reservado", 6},
@@ -556,135 +865,203 @@ std::vector<ArquivoBmp> bmpsRuins()
                                           {"meio_da_paleta", 54 + 512},
                                           {"pixels", 54 + 1024},
                                           {"meio_dos_pixels", 54 + 1024 + 64},
-                                          {"ultimo_byte", base.size() - 1}};
+                                          {"ultimo_byte", base().size() - 1}};
     for (const Truncamento &campo : campos) {
-        poe("cortado_em_" + std::string(campo.campo),
-            Bytes(base.begin(), base.begin() + static_cast<long>(campo.tamanho)));
+        ruins.poe("cortado_em_" + std::string(campo.campo), cortado(base(), campo.tamanho));
     }
     const Bytes os2 = serializar(semCompressao(8, 16, 8, true));
     for (const std::size_t tamanho : {16U, 18U, 20U, 22U, 24U, 26U, 26U + 384U}) {
-        poe("os2_cortado_em_" + std::to_string(tamanho), Bytes(os2.begin(), os2.begin() + static_cast<long>(tamanho)));
+        ruins.poe("os2_cortado_em_" + std::to_string(tamanho), cortado(os2, tamanho));
     }
+}
 
-    // Sizes: not positive, too large, or wrapping 32-bit arithmetic; top-down, which is bad in RLE only.
+// Sizes: not positive, one past the bounds, or wrapping 32-bit arithmetic; top-down, which is bad in RLE only.
+void tamanhosRuins(Ruins &ruins)
+{
     const std::vector<std::pair<std::int32_t, std::int32_t>> tamanhos{
-        {0, 8},     {16, 0},      {-16, 8},       {16, -8},       {INT_MIN, 8},       {16, INT_MIN},  {16385, 1},
-        {1, 16385}, {8192, 8192}, {65536, 65536}, {46341, 46341}, {INT_MAX, INT_MAX}, {0x40000001, 4}};
+        {0, 8},        {16, 0},        {-16, 8},       {16, -8},        {INT_MIN, 8},
+        {16, INT_MIN}, {16385, 1},     {1, 16385},     {8193, 4096},    {16384, 2049},
+        {8192, 8192},  {65536, 65536}, {46341, 46341}, {0x40000001, 4}, {INT_MAX, INT_MAX}};
     for (const auto &[largura, altura] : tamanhos) {
         if (altura == -8) {
             continue;
         }
-        Bytes b = com32(base, 18, static_cast<std::uint32_t>(largura));
-        poe("tamanho_" + std::to_string(largura) + "x" + std::to_string(altura),
-            com32(b, 22, static_cast<std::uint32_t>(altura)));
+        const Bytes b = com32(base(), BMP_LARGURA, static_cast<std::uint32_t>(largura));
+        ruins.poe("tamanho_" + std::to_string(largura) + "x" + std::to_string(altura),
+                  com32(b, BMP_ALTURA, static_cast<std::uint32_t>(altura)));
     }
+    // One past a side's bound, with nothing else wrong.
+    ruins.poe("rgb8_16385x1", semCompressao(8, 16385, 1));
+    ruins.poe("rgb8_1x16385", semCompressao(8, 1, 16385));
     for (const auto &[largura, altura] : tamanhos) {
         Bmp tiny = rle(8, 16, 6);
         tiny.largura = largura;
         tiny.altura = altura;
-        poeBmp("rle8_tamanho_" + std::to_string(largura) + "x" + std::to_string(altura), tiny);
+        ruins.poe("rle8_tamanho_" + std::to_string(largura) + "x" + std::to_string(altura), tiny);
     }
+}
 
-    // Bit counts and compressions that are no BMP or are not read, or not together.
-    for (const std::uint16_t bits : {0, 3, 7, 9, 12, 48, 64, 0xFFFF}) {
+// Bit counts and compressions that are no BMP or are not read, or not together; masks that overlap, leave the
+// pixel, are not one run of bits, or are cut short.
+void tiposRuins(Ruins &ruins)
+{
+    for (const std::uint16_t bits : {0, 3, 7, 9, 12, 48, 0xFFFF}) {
         Bmp bmp = semCompressao(8, 16, 8);
         bmp.bits = bits;
-        poeBmp("bits_" + std::to_string(bits), bmp);
+        ruins.poe("bits_" + std::to_string(bits), bmp);
     }
-    for (const std::uint32_t compressao : {4U, 5U, 6U, 11U, 99U, 0xFFFFFFFFU}) {
+    for (const std::uint32_t compressao : {4U, 5U, 6U, 7U, 11U, 99U, 0xFFFFFFFFU}) {
         Bmp bmp = semCompressao(8, 16, 8);
         bmp.compressao = compressao;
-        poeBmp("compressao_" + std::to_string(compressao), bmp);
+        ruins.poe("compressao_" + std::to_string(compressao), bmp);
     }
-    const std::vector<std::pair<std::uint16_t, std::uint32_t>> misturas{{4, 1}, {24, 1}, {8, 2}, {1, 2},
-                                                                        {8, 3}, {24, 3}, {1, 3}};
+    const std::vector<std::pair<std::uint16_t, std::uint32_t>> misturas{{4, 1},  {24, 1}, {8, 2},  {1, 2}, {8, 3},
+                                                                        {24, 3}, {1, 3},  {64, 3}, {8, 6}, {24, 6}};
     for (const auto &[bits, compressao] : misturas) {
         Bmp bmp = compressao == 1 ? rle(8, 16, 6) : compressao == 2 ? rle(4, 16, 6) : camposDeBits(16, 16, 8);
         bmp.bits = bits;
-        poeBmp("mistura_" + std::to_string(bits) + "_bits_compressao_" + std::to_string(compressao), bmp);
+        bmp.compressao = compressao;
+        ruins.poe("mistura_" + std::to_string(bits) + "_bits_compressao_" + std::to_string(compressao), bmp);
     }
-    for (const std::uint16_t bits : {16, 32}) {
+    for (const std::uint16_t bits : {16, 32, 64}) {
         Bmp os2Alto = semCompressao(24, 16, 8, true);
         os2Alto.bits = bits;
-        poeBmp("os2_" + std::to_string(bits) + "_bits", os2Alto);
+        ruins.poe("os2_" + std::to_string(bits) + "_bits", os2Alto);
     }
-    // OS/2 2.x's own compressions: Huffman 1D at 1 bit, RLE24 at 24 bits.
-    for (const auto &[bits, compressao] : std::vector<std::pair<std::uint16_t, std::uint32_t>>{{1, 3}, {24, 4}}) {
-        Bmp bmp = semCompressao(bits, 16, 8, true);
+    // OS/2 2.x's own compressions: Huffman 1D, never read; RLE24 at another bit count; bit fields with alpha.
+    for (const auto &[bits, compressao] :
+         std::vector<std::pair<std::uint16_t, std::uint32_t>>{{1, 3}, {8, 4}, {32, 6}}) {
+        Bmp bmp = semCompressao(bits == 32 ? 24 : bits, 16, 8, true);
+        bmp.bits = bits;
         bmp.info = 64;
         bmp.compressao = compressao;
-        poeBmp("os2v2_compressao_" + std::to_string(compressao), bmp);
+        ruins.poe("os2v2_" + std::to_string(bits) + "_bits_compressao_" + std::to_string(compressao), bmp);
     }
-    Bmp rleDeCima = rle(4, 16, 6);
-    rleDeCima.info = 124;
-    rleDeCima.deCimaParaBaixo = true;
-    poeBmp("v124_rle4_de_cima", rleDeCima);
     Bmp mascaras = camposDeBits(16, 16, 8);
     mascaras.mascaras = {0, 0, 0};
-    poeBmp("campos_zero", mascaras);
-    // Masks that overlap, leave the pixel, or are not one run of bits; alpha over a colour.
+    ruins.poe("campos_zero", mascaras);
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> mascarasRuins{
         {"sobrepostas", {0xF800, 0x0FE0, 0x001F, 0}},
         {"fora_do_pixel", {0x1F0000, 0x07E0, 0x001F, 0}},
         {"com_buraco", {0xF400, 0x07E0, 0x001F, 0}},
         {"alfa_sobre_o_vermelho", {0xF800, 0x07E0, 0x001F, 0x8000}}};
     for (const auto &[nome, m] : mascarasRuins) {
-        Bmp bmp = camposDeBits(16, 16, 8);
-        bmp.info = 56;
-        bmp.mascaras = {m[0], m[1], m[2]};
-        bmp.alfa = m[3];
-        poeBmp("campos_" + nome, bmp);
+        for (const std::uint32_t compressao : {3U, 6U}) {
+            Bmp bmp = camposDeBits(16, 16, 8);
+            bmp.info = compressao == 3 ? 56 : 0;
+            bmp.compressao = compressao;
+            bmp.mascaras = {m[0], m[1], m[2]};
+            bmp.alfa = m[3];
+            ruins.poe((compressao == 3 ? "campos_" : "alfa6_") + nome, bmp);
+        }
     }
     Bmp semMascaras = camposDeBits(32, 16, 8);
     semMascaras.mascaras.clear();
-    const Bytes semMascarasInteiro = serializar(semMascaras);
-    poe("campos_cortados", Bytes(semMascarasInteiro.begin(), semMascarasInteiro.begin() + 60));
+    ruins.poe("campos_cortados", cortado(serializar(semMascaras), 60));
+    Bmp comAlfa = comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    comAlfa.compressao = 6;
+    ruins.poe("alfa6_mascara_de_alfa_cortada", cortado(serializar(comAlfa), BMP_MASCARAS + 14));
+}
 
-    // Pixel offsets: before the headers end, past the end, near 2^31, or implying a palette over 256 entries.
+// Pixel offsets: before the headers end, past the end, near 2^31, or implying a palette over 256 entries; a
+// declared palette that does not fit; pixels cut short, at 24 and 64 bits.
+void posicoesRuins(Ruins &ruins)
+{
     for (const std::uint32_t inicio :
-         {0U, 53U, 0x7FFFFFF0U, 0xFFFFFFFFU, static_cast<std::uint32_t>(base.size() + 1)}) {
-        poe("inicio_" + std::to_string(inicio), com32(base, 10, inicio));
+         {0U, 53U, 0x7FFFFFF0U, 0xFFFFFFFFU, static_cast<std::uint32_t>(base().size() + 1)}) {
+        ruins.poe("inicio_" + std::to_string(inicio), com32(base(), BMP_INICIO_DOS_PIXELS, inicio));
     }
     Bmp paletaDeclarada = semCompressao(8, 16, 8);
     paletaDeclarada.coresForcadas = 200;
     paletaDeclarada.paleta.resize(100);
-    poeBmp("paleta_de_200_com_100", paletaDeclarada);
-    Bmp pixelsCurtos = semCompressao(24, 16, 8);
-    pixelsCurtos.pixels.pop_back();
-    poeBmp("pixels_curtos", pixelsCurtos);
-
-    // RLE streams: runs and literals past the row, moves outside, rows past the last, no end, cut short.
-    for (const int bits : {8, 4}) {
-        const std::string nome = "rle" + std::to_string(bits) + "_";
-        const auto fluxo = [&](Bytes s) {
-            Bmp bmp = rle(bits, 16, 6);
-            bmp.pixels = std::move(s);
-            return bmp;
-        };
-        poeBmp(nome + "corrida_longa", fluxo({17, 1, 0, 1}));
-        poeBmp(nome + "corrida_255", fluxo({255, 1, 255, 1, 255, 1, 0, 1}));
-        poeBmp(nome + "corridas_somadas", fluxo({10, 1, 10, 1, 0, 1}));
-        poeBmp(nome + "literal_longo",
-               fluxo({0, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 1}));
-        poeBmp(nome + "movimento_para_fora", fluxo({0, 2, 200, 0, 1, 1, 0, 1}));
-        poeBmp(nome + "movimento_para_cima", fluxo({0, 2, 0, 200, 1, 1, 0, 1}));
-        poeBmp(nome + "movimento_e_corrida", fluxo({0, 2, 16, 0, 1, 1, 0, 1}));
-        Bytes linhas;
-        for (int i = 0; i < 10; ++i) {
-            linhas.insert(linhas.end(), {4, 1, 0, 0});
-        }
-        linhas.insert(linhas.end(), {0, 1});
-        poeBmp(nome + "linhas_demais", fluxo(linhas));
-        poeBmp(nome + "sem_fim", fluxo({4, 1, 0, 0, 4, 1}));
-        poeBmp(nome + "literal_cortado", fluxo({0, 9, 1, 2, 3}));
-        poeBmp(nome + "movimento_cortado", fluxo({0, 2, 1}));
-        poeBmp(nome + "vazio", fluxo({}));
-        const Bytes inteiro = serializar(rle(bits, 16, 6));
-        const std::size_t inicio = inteiro.size() - rle(bits, 16, 6).pixels.size();
-        for (std::size_t tamanho = inicio; tamanho < inteiro.size(); ++tamanho) {
-            poe(nome + "cortado_" + std::to_string(tamanho - inicio),
-                Bytes(inteiro.begin(), inteiro.begin() + static_cast<long>(tamanho)));
-        }
+    ruins.poe("paleta_de_200_com_100", paletaDeclarada);
+    for (Bmp pixelsCurtos : {semCompressao(24, 16, 8), bits64(16, 8)}) {
+        pixelsCurtos.pixels.pop_back();
+        ruins.poe("pixels_curtos_" + std::to_string(pixelsCurtos.bits), pixelsCurtos);
     }
-    return ruins;
+}
+
+// RLE streams: runs and literals past the row, moves outside, rows past the last, no end, cut short; and on the
+// row past the last, which an end of line or a move may reach but where nothing may be drawn.
+void rleRuins(Ruins &ruins, int bits)
+{
+    const bool rgb = bits == 24;
+    const std::string nome = (rgb ? "os2v2_rle" : "rle") + std::to_string(bits) + "_";
+    const auto feito = [=] { return rgb ? rle24(16, 6) : rle(bits, 16, 6); };
+    const auto fluxo = [&](Bytes s) {
+        Bmp bmp = feito();
+        bmp.pixels = std::move(s);
+        return bmp;
+    };
+    // A run's colour: one byte, or three in RLE24.
+    const Bytes cor = rgb ? Bytes{1, 2, 3} : Bytes{1};
+    const auto corrida = [&](unsigned char n) {
+        Bytes s{n};
+        s.insert(s.end(), cor.begin(), cor.end());
+        return s;
+    };
+    const auto juntos = [](std::initializer_list<Bytes> partes) {
+        Bytes s;
+        for (const Bytes &parte : partes) {
+            s.insert(s.end(), parte.begin(), parte.end());
+        }
+        return s;
+    };
+    const Bytes fim{0, 1};
+    ruins.poe(nome + "corrida_longa", fluxo(juntos({corrida(17), fim})));
+    ruins.poe(nome + "corrida_255", fluxo(juntos({corrida(255), corrida(255), corrida(255), fim})));
+    ruins.poe(nome + "corridas_somadas", fluxo(juntos({corrida(10), corrida(10), fim})));
+    Bytes literal{0, 20};
+    literal.resize(2 + (rgb ? 60 : 20), 7);
+    ruins.poe(nome + "literal_longo", fluxo(juntos({literal, fim})));
+    ruins.poe(nome + "movimento_para_fora", fluxo(juntos({{0, 2, 200, 0}, corrida(1), fim})));
+    ruins.poe(nome + "movimento_para_cima", fluxo(juntos({{0, 2, 0, 200}, corrida(1), fim})));
+    ruins.poe(nome + "movimento_e_corrida", fluxo(juntos({{0, 2, 16, 0}, corrida(1), fim})));
+    Bytes linhas;
+    for (int i = 0; i < 10; ++i) {
+        linhas = juntos({linhas, corrida(4), {0, 0}});
+    }
+    ruins.poe(nome + "linhas_demais", fluxo(juntos({linhas, fim})));
+    ruins.poe(nome + "sem_fim", fluxo(juntos({corrida(4), {0, 0}, corrida(4)})));
+    ruins.poe(nome + "literal_cortado", fluxo({0, 9, 1, 2, 3}));
+    ruins.poe(nome + "movimento_cortado", fluxo({0, 2, 1}));
+    ruins.poe(nome + "vazio", fluxo({}));
+    if (rgb) {
+        ruins.poe(nome + "corrida_cortada", fluxo({4, 1, 2}));
+    }
+    // Every row ended with an end of line, the last one too: then one step more.
+    Bytes inteiro = rgb ? rle24(16, 6, true).pixels : rle(bits, 16, 6, true).pixels;
+    inteiro.resize(inteiro.size() - fim.size());
+    ruins.poe(nome + "corrida_na_linha_apos_a_ultima", fluxo(juntos({inteiro, corrida(1), fim})));
+    Bytes literal3{0, 3};
+    literal3.resize(2 + (rgb ? 10 : 2), 1);
+    ruins.poe(nome + "literal_na_linha_apos_a_ultima", fluxo(juntos({inteiro, literal3, fim})));
+    ruins.poe(nome + "fim_de_linha_apos_a_ultima", fluxo(juntos({inteiro, {0, 0}, fim})));
+    ruins.poe(nome + "movimento_alem_da_linha_apos_a_ultima", fluxo(juntos({inteiro, {0, 2, 0, 1}, fim})));
+    ruins.poe(nome + "movimento_a_linha_apos_a_ultima_e_corrida", fluxo(juntos({{0, 2, 0, 6}, corrida(1), fim})));
+    ruins.poe(nome + "movimento_alem_da_linha_apos_a_ultima_de_uma_vez", fluxo(juntos({{0, 2, 0, 7}, fim})));
+    Bmp deCima = feito();
+    deCima.info = rgb ? 64 : 124;
+    deCima.deCimaParaBaixo = true;
+    ruins.poe(nome + "de_cima", deCima);
+    const Bytes arquivo = serializar(feito());
+    const std::size_t inicio = arquivo.size() - feito().pixels.size();
+    for (std::size_t tamanho = inicio; tamanho < arquivo.size(); ++tamanho) {
+        ruins.poe(nome + "cortado_" + std::to_string(tamanho - inicio), cortado(arquivo, tamanho));
+    }
+}
+
+}  // namespace
+
+std::vector<ArquivoBmp> bmpsRuins()
+{
+    Ruins ruins;
+    cabecalhosRuins(ruins);
+    tamanhosRuins(ruins);
+    tiposRuins(ruins);
+    posicoesRuins(ruins);
+    for (const int bits : {8, 4, 24}) {
+        rleRuins(ruins, bits);
+    }
+    return ruins.lista;
 }

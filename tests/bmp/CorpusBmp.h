@@ -39,10 +39,11 @@ struct Bmp {
     std::uint32_t compressao = 0;
     std::vector<std::uint32_t> paleta;           // 0x00RRGGBB
     std::vector<std::uint32_t> mascaras;         // red, green, blue, for bit fields
-    std::uint32_t alfa = 0;                      // the alpha mask, in headers of 56 bytes or more
+    std::uint32_t alfa = 0;                      // the alpha mask: in headers of 56 bytes or more, or compression 6
     Bytes pixels;                                // as stored: rows bottom-up, padded, or an RLE stream
     bool deCimaParaBaixo = false;                // written with the rows reversed and a negative height
     std::uint32_t intervalo = 0;                 // bytes of filler between the palette or masks and the pixels
+    bool entradaCortada = false;                 // the pixels start on the last palette entry's fourth byte
     std::optional<std::uint32_t> coresForcadas;  // the palette's size as the header states it
     std::optional<std::uint32_t> inicioForcado;
     std::optional<std::uint32_t> infoForcada;
@@ -63,8 +64,18 @@ Bmp camposDeBits(int bits, int largura, int altura, bool rgb565 = true);
 // alpha goes through 0, a third, two thirds and all of its range, or stays 0 everywhere with alfaZerado. The
 // alpha mask is written only in headers of 56 bytes or more, so give `info` one.
 Bmp comMascaras(int bits, int largura, int altura, std::array<std::uint32_t, 4> mascaras, bool alfaZerado = false);
-// RLE8 or RLE4 with runs, literals, a move and the end marks, as a real encoder writes them.
-Bmp rle(int bits, int largura, int altura);
+// RLE8 or RLE4 with runs, literals and the end marks, as a real encoder writes them; with fimDeLinhaNaUltima the
+// last row too ends with an end of line before the end of the picture.
+Bmp rle(int bits, int largura, int altura, bool fimDeLinhaNaUltima = false);
+// OS/2's RLE24 in a 64-byte header, likewise, with a move over two pixels of the second row.
+Bmp rle24(int largura, int altura, bool fimDeLinhaNaUltima = false);
+// 64 bits per pixel: blue, green, red and alpha of 16 bits, 8192 for full, in linear light.
+Bmp bits64(int largura, int altura);
+// A palette of 5 colours followed by `intervalo` bytes of filler, under pixels that use every index: those past the
+// palette are black.
+Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo);
+// A bit-field picture with every other pixel's colour made the mask colour, its alpha kept.
+Bmp comRosa(Bmp bmp);
 
 // A valid picture with the file it is written as.
 struct FiguraBmp {

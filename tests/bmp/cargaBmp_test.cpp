@@ -3,6 +3,7 @@
 // through unchanged; each rewriting step does its part alone; and every bad file is refused with a reason before
 // the reader sees it.
 #include "cargaBmp.h"
+#include "leitura.h"
 #include "reescritaBmp.h"
 #include "verificacaoBmp.h"
 
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +27,16 @@
 #include "PastaTemporaria.h"
 
 namespace fs = std::filesystem;
+
+// Parameters show by their names.
+void PrintTo(const FiguraBmp &figura, std::ostream *saida)
+{
+    *saida << figura.nome;
+}
+void PrintTo(const ArquivoBmp &arquivo, std::ostream *saida)
+{
+    *saida << arquivo.nome;
+}
 
 namespace {
 
@@ -83,6 +96,19 @@ std::string texto(const CorBmp &cor)
                : "(" + std::to_string(cor.r) + ", " + std::to_string(cor.g) + ", " + std::to_string(cor.b) + ")";
 }
 
+// Whether a pixel seen as `visto` shows `esperado`. An opaque pixel of the mask colour may show as the nearest
+// colour apart from it, one step away in one channel.
+bool mostra(const CorBmp &visto, const CorBmp &esperado, int precisao)
+{
+    if (esperado.transparente || visto.transparente) {
+        return esperado.transparente == visto.transparente;
+    }
+    const bool rosa = esperado.r == 255 && esperado.g == 0 && esperado.b == 255;
+    const int folga = rosa ? std::max(precisao, 1) : precisao;
+    return std::abs(visto.r - esperado.r) <= folga && std::abs(visto.g - esperado.g) <= folga &&
+           std::abs(visto.b - esperado.b) <= folga;
+}
+
 // The first pixel of a 32-bit bitmap that does not show `figura` within `precisao`, or an empty text.
 std::string diferenca(BITMAP *imagem, const std::vector<CorBmp> &figura, int largura, int altura, int precisao)
 {
@@ -96,12 +122,7 @@ std::string diferenca(BITMAP *imagem, const std::vector<CorBmp> &figura, int lar
                                static_cast<std::uint8_t>(getb32(c)), c == bitmap_mask_color(imagem)};
             const CorBmp &esperado =
                 figura[static_cast<std::size_t>(y) * static_cast<std::size_t>(largura) + static_cast<std::size_t>(x)];
-            const bool igual = esperado.transparente
-                                   ? visto.transparente
-                                   : !visto.transparente && std::abs(visto.r - esperado.r) <= precisao &&
-                                         std::abs(visto.g - esperado.g) <= precisao &&
-                                         std::abs(visto.b - esperado.b) <= precisao;
-            if (!igual) {
+            if (!mostra(visto, esperado, precisao)) {
                 return "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + texto(visto) + ", not " +
                        texto(esperado);
             }
@@ -113,6 +134,19 @@ std::string diferenca(BITMAP *imagem, const std::vector<CorBmp> &figura, int lar
 std::string diferenca(BITMAP *imagem, const Bmp &bmp)
 {
     return diferenca(imagem, bmp.figura, bmp.largura, bmp.altura, bmp.precisao);
+}
+
+// Loads the bytes through the game's path and compares the bitmap with the picture the generator says they hold.
+std::string comoAFiguraDiz(const Bytes &bytes, const Bmp &bmp)
+{
+    std::string problema;
+    BITMAP *imagem = carregarBmpDaMemoria(bytes, problema);
+    if (imagem == nullptr) {
+        return "refused: " + problema;
+    }
+    std::string diferente = diferenca(imagem, bmp);
+    destroy_bitmap(imagem);
+    return diferente;
 }
 
 std::vector<FiguraBmp> todasAsFiguras()
@@ -137,165 +171,281 @@ Bmp figura(const std::string &nome)
 FormatoBmp formatoDe(const Bytes &bytes)
 {
     FormatoBmp f;
-    EXPECT_EQ(lerFormatoBmp(bytes.data(), bytes.size(), f), "");
+    EXPECT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
     return f;
 }
 
-TEST_F(LeituraBmpTest, EveryValidKindShowsThePictureItsFileHolds)
+// A test name from a corpus name: letters, digits and underscores only.
+std::string nomeDeTeste(std::string nome)
 {
-    for (const FiguraBmp &caso : todasAsFiguras()) {
-        SCOPED_TRACE(caso.nome);
-        const Bmp bmp = caso.fazer();
-        std::string problema;
-        BITMAP *imagem = carregarBmpDaMemoria(serializar(bmp), problema);
-        ASSERT_NE(imagem, nullptr) << "refused: " << problema;
-        EXPECT_EQ(diferenca(imagem, bmp), "");
-        destroy_bitmap(imagem);
-    }
+    std::replace_if(
+        nome.begin(), nome.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+    return nome;
 }
 
-TEST_F(LeituraBmpTest, KindsTheReaderTakesPassThroughEveryStepUnchanged)
+template <typename T> std::string nomeDoCaso(const ::testing::TestParamInfo<T> &caso)
 {
-    using Passo = Bytes (*)(Bytes);
-    const std::vector<std::pair<const char *, Passo>> passos{{"camposEmRgb32", camposEmRgb32},
-                                                             {"doisBitsEmOito", doisBitsEmOito},
-                                                             {"deBaixoParaCima", deBaixoParaCima},
-                                                             {"cabecalhoDoLeitor", cabecalhoDoLeitor},
-                                                             {"reescreverBmp", reescreverBmp}};
-    for (const FiguraBmp &caso : figurasDoLeitor()) {
-        SCOPED_TRACE(caso.nome);
-        const Bytes bytes = serializar(caso.fazer());
-        EXPECT_EQ(problemaParaOLeitor(bytes.data(), bytes.size()), "");
-        for (const auto &[nome, passo] : passos) {
-            EXPECT_TRUE(passo(bytes) == bytes) << nome;
-        }
-    }
+    return nomeDeTeste(caso.param.nome);
 }
 
-TEST_F(LeituraBmpTest, EachRewritingStepAlonePutsWhatItConcernsInTheReadersForm)
+class FiguraBmpTest : public LeituraBmpTest, public ::testing::WithParamInterface<FiguraBmp> {};
+class FiguraDoLeitorTest : public FiguraBmpTest {};
+class ArquivoValidoTest : public LeituraBmpTest, public ::testing::WithParamInterface<ArquivoBmp> {};
+class ArquivoRuimTest : public ArquivoValidoTest {};
+
+TEST_P(FiguraBmpTest, ShowsThePictureItsFileHolds)
 {
-    struct Caso {
-        const char *figura;
-        Bytes (*passo)(Bytes);
-        bool (*feito)(const FormatoBmp &);
-    };
-    const auto rgb32 = [](const FormatoBmp &f) { return f.info == 40 && f.bits == 32 && f.compressao == 0; };
-    const auto oitoBits = [](const FormatoBmp &f) { return f.bits == 8; };
-    const auto deBaixo = [](const FormatoBmp &f) { return !f.deCimaParaBaixo; };
-    const auto info40 = [](const FormatoBmp &f) { return f.info == 40; };
-    const auto juntos = [](const FormatoBmp &f) {
-        return f.inicioDosPixels == f.inicioDaPaleta + static_cast<std::size_t>(f.cores) * f.bytesPorCor;
-    };
-    const std::vector<Caso> casos{
-        {"v124_argb8888_32_13x7", camposEmRgb32, rgb32},
-        {"campos_rgb444_16_13x7", camposEmRgb32, rgb32},
-        {"cima_v124_alfa8888_13x7", camposEmRgb32, rgb32},
-        {"rgb2_13x7", doisBitsEmOito, oitoBits},
-        {"cima_rgb2_13x7", doisBitsEmOito, oitoBits},
-        {"cima_rgb1_13x7", deBaixoParaCima, deBaixo},
-        {"cima_rgb24_13x7", deBaixoParaCima, deBaixo},
-        {"cima_campos565_13x7", deBaixoParaCima, deBaixo},
-        {"v124_rgb8_13x7", cabecalhoDoLeitor, info40},
-        {"v52_campos565_13x7", cabecalhoDoLeitor, info40},
-        {"v108_rle8_13x7", cabecalhoDoLeitor, info40},
-        {"os2v2_16_rgb4_13x7", cabecalhoDoLeitor, info40},
-        {"os2v2_64_rgb24_13x7", cabecalhoDoLeitor, info40},
-        {"campos565_tabela_de_cores_13x7", cabecalhoDoLeitor, juntos},
-        {"campos888_intervalo_13x7", cabecalhoDoLeitor, juntos},
-        {"rgb8_intervalo_2000_13x7", cabecalhoDoLeitor, juntos},
-        {"rgb8_paleta_300_13x7", cabecalhoDoLeitor, juntos},
-        {"rgb4_paleta_curta_13x7", cabecalhoDoLeitor, juntos},
-        {"os2_rgb8_intervalo_13x7", cabecalhoDoLeitor, juntos},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.figura);
-        const Bmp bmp = figura(caso.figura);
-        const Bytes bytes = serializar(bmp);
-        EXPECT_NE(problemaParaOLeitor(bytes.data(), bytes.size()), "");
-        const Bytes feito = caso.passo(bytes);
-        EXPECT_EQ(problemaNoBmp(feito.data(), feito.size()), "");
-        EXPECT_EQ(problemaParaOLeitor(feito.data(), feito.size()), "");
-        EXPECT_TRUE(caso.feito(formatoDe(feito)));
-        std::string problema;
-        BITMAP *imagem = carregarBmpDaMemoria(feito, problema);
-        ASSERT_NE(imagem, nullptr) << problema;
-        EXPECT_EQ(diferenca(imagem, bmp), "");
-        destroy_bitmap(imagem);
-    }
+    const Bmp bmp = GetParam().fazer();
+    EXPECT_EQ(comoAFiguraDiz(serializar(bmp), bmp), "");
 }
 
-TEST_F(LeituraBmpTest, AnAlphaUnderHalfIsTransparentAndTheRestOpaque)
-{
-    const std::vector<unsigned char> alfas{0, 1, 127, 128, 254, 255};
-    Bmp bmp = comMascaras(32, static_cast<int>(alfas.size()), 1, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
-    bmp.info = 124;
-    bmp.pixels.clear();
-    for (const unsigned char alfa : alfas) {
-        bmp.pixels.insert(bmp.pixels.end(), {10, 20, 30, alfa});
-    }
-    const CorBmp opaco{30, 20, 10, false};
-    const CorBmp transparente{0, 0, 0, true};
-    const std::vector<CorBmp> esperado{transparente, transparente, transparente, opaco, opaco, opaco};
-    std::string problema;
-    BITMAP *imagem = carregarBmpDaMemoria(serializar(bmp), problema);
-    ASSERT_NE(imagem, nullptr) << problema;
-    EXPECT_EQ(diferenca(imagem, esperado, static_cast<int>(alfas.size()), 1, 0), "");
-    destroy_bitmap(imagem);
-}
+INSTANTIATE_TEST_SUITE_P(Todas, FiguraBmpTest, ::testing::ValuesIn(todasAsFiguras()), nomeDoCaso<FiguraBmp>);
 
-TEST_F(LeituraBmpTest, EveryValidFileLoadsAndThoseTheReaderTakesAsTheLibraryAloneLoadsThem)
+TEST_P(FiguraDoLeitorTest, PassesThroughTheRewritingUnchanged)
 {
-    for (const ArquivoBmp &valido : bmpsValidos()) {
-        SCOPED_TRACE(valido.nome);
-        const Bytes bytes = valido.gerar();
-        const std::string arquivo = gravar(bytes);
-        std::string problema;
-        BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
-        ASSERT_NE(nosso, nullptr) << "refused: " << problema;
-        if (problemaParaOLeitor(bytes.data(), bytes.size()).empty()) {
-            comoABibliotecaSo(nosso, arquivo);
-        }
-        destroy_bitmap(nosso);
-    }
+    const Bytes bytes = serializar(GetParam().fazer());
+    FormatoBmp f;
+    EXPECT_EQ(problemaParaABiblioteca(bytes.data(), bytes.size(), f), "");
+    EXPECT_TRUE(reescreverBmp(bytes.data(), bytes.size(), f) == bytes);
 }
 
 // At 8 bits a true-colour picture must map to the screen's palette, as the library alone maps it, and a palette
 // picture keep its indices; at 16 bits every colour goes through the library's own conversion.
-TEST_F(LeituraBmpTest, AtOtherDepthsKindsTheReaderTakesLoadAsTheLibraryAloneLoadsThem)
+TEST_P(FiguraDoLeitorTest, LoadsAtEveryDepthAsTheLibraryAloneLoadsIt)
 {
-    for (const int profundidade : {8, 16}) {
+    const std::string arquivo = gravar(serializar(GetParam().fazer()));
+    for (const int profundidade : {32, 16, 8}) {
+        SCOPED_TRACE(std::to_string(profundidade) + " bits");
         set_color_depth(profundidade);
-        for (const FiguraBmp &caso : figurasDoLeitor()) {
-            SCOPED_TRACE(caso.nome + " at " + std::to_string(profundidade) + " bits");
-            const std::string arquivo = gravar(serializar(caso.fazer()));
+        std::string problema;
+        BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
+        ASSERT_NE(nosso, nullptr) << problema;
+        comoABibliotecaSo(nosso, arquivo);
+        destroy_bitmap(nosso);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DoLeitor, FiguraDoLeitorTest, ::testing::ValuesIn(figurasDoLeitor()), nomeDoCaso<FiguraBmp>);
+
+// Each rewritten kind comes out in the reader's form, with what made it need rewriting put right.
+struct Reescrita {
+    std::string nome;
+    bool (*feito)(const FormatoBmp &);
+};
+
+void PrintTo(const Reescrita &reescrita, std::ostream *saida)
+{
+    *saida << reescrita.nome;
+}
+
+class ReescritaTest : public LeituraBmpTest, public ::testing::WithParamInterface<Reescrita> {};
+
+TEST_P(ReescritaTest, PutsTheFileInTheReadersFormShowingTheSamePicture)
+{
+    const Bmp bmp = figura(GetParam().nome);
+    const Bytes bytes = serializar(bmp);
+    FormatoBmp f;
+    EXPECT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
+    EXPECT_NE(problemaDeFormaParaABiblioteca(f), "");
+    const Bytes feito = reescreverBmp(bytes.data(), bytes.size(), f);
+    EXPECT_EQ(problemaParaABiblioteca(feito.data(), feito.size()), "");
+    EXPECT_TRUE(GetParam().feito(formatoDe(feito)));
+    EXPECT_EQ(comoAFiguraDiz(feito, bmp), "");
+}
+
+bool rgb32(const FormatoBmp &f)
+{
+    return f.info == BMP_INFO_WINDOWS && f.bits == 32 && f.compressao == BMP_SEM_COMPRESSAO;
+}
+bool rgb24(const FormatoBmp &f)
+{
+    return f.info == BMP_INFO_WINDOWS && f.bits == 24 && f.compressao == BMP_SEM_COMPRESSAO;
+}
+bool oitoBits(const FormatoBmp &f)
+{
+    return f.bits == 8;
+}
+bool deBaixo(const FormatoBmp &f)
+{
+    return !f.deCimaParaBaixo;
+}
+bool info40(const FormatoBmp &f)
+{
+    return f.info == BMP_INFO_WINDOWS;
+}
+bool juntos(const FormatoBmp &f)
+{
+    return f.inicioDosPixels == f.inicioDaPaleta + static_cast<std::size_t>(f.cores) * f.bytesPorCor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reescritas, ReescritaTest,
+    ::testing::Values(
+        Reescrita{"v124_argb8888_32_13x7", rgb32}, Reescrita{"campos_rgb444_16_13x7", rgb32},
+        Reescrita{"cima_v124_alfa8888_13x7", rgb32}, Reescrita{"alfa6_argb8888_13x7", rgb32},
+        Reescrita{"alfa6_argb4444_16_13x7", rgb32}, Reescrita{"rgb64_13x7", rgb32}, Reescrita{"cima_rgb64_13x7", rgb32},
+        Reescrita{"os2v2_rle24_13x7", rgb24}, Reescrita{"rgb2_13x7", oitoBits}, Reescrita{"cima_rgb2_13x7", oitoBits},
+        Reescrita{"cima_rgb1_13x7", deBaixo}, Reescrita{"cima_rgb24_13x7", deBaixo},
+        Reescrita{"cima_campos565_13x7", deBaixo}, Reescrita{"v124_rgb8_13x7", info40},
+        Reescrita{"v52_campos565_13x7", info40}, Reescrita{"v108_rle8_13x7", info40},
+        Reescrita{"os2v2_16_rgb4_13x7", info40}, Reescrita{"os2v2_64_rgb24_13x7", info40},
+        Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos}, Reescrita{"campos565_tabela_de_cores_13x7", juntos},
+        Reescrita{"campos888_intervalo_13x7", juntos}, Reescrita{"rgb8_intervalo_2000_13x7", juntos},
+        Reescrita{"rgb8_paleta_300_13x7", juntos}, Reescrita{"rgb4_paleta_curta_13x7", juntos},
+        Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos}, Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
+    nomeDoCaso<Reescrita>);
+
+TEST_F(LeituraBmpTest, AnAlphaUnderHalfIsTransparentAndTheRestOpaqueTheMaskColourToo)
+{
+    const std::vector<std::pair<unsigned char, CorBmp>> pixels{
+        {0, {0, 0, 0, true}},       {1, {0, 0, 0, true}},        {127, {0, 0, 0, true}},
+        {128, {30, 20, 10, false}}, {254, {30, 20, 10, false}},  {255, {30, 20, 10, false}},
+        {0, {0, 0, 0, true}},       {128, {255, 0, 255, false}}, {255, {255, 0, 255, false}}};
+    Bmp bmp = comMascaras(32, static_cast<int>(pixels.size()), 1, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    bmp.info = 124;
+    bmp.pixels.clear();
+    std::vector<CorBmp> esperado;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const bool rosa = i >= 6;
+        bmp.pixels.insert(bmp.pixels.end(),
+                          {static_cast<unsigned char>(rosa ? 255 : 10), static_cast<unsigned char>(rosa ? 0 : 20),
+                           static_cast<unsigned char>(rosa ? 255 : 30), pixels[i].first});
+        esperado.push_back(pixels[i].second);
+    }
+    std::string problema;
+    BITMAP *imagem = carregarBmpDaMemoria(serializar(bmp), problema);
+    ASSERT_NE(imagem, nullptr) << problema;
+    EXPECT_EQ(diferenca(imagem, esperado, static_cast<int>(pixels.size()), 1, 0), "");
+    destroy_bitmap(imagem);
+}
+
+// At every true-colour depth an opaque pixel of the mask colour in a picture with alpha stays apart from the mask
+// colour, one step of that depth away from it; one of a picture without alpha is the mask colour.
+TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
+{
+    for (const int profundidade : {15, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(profundidade) + " bits");
+        set_color_depth(profundidade);
+        for (const char *nome : {"v124_argb8888_rosa_13x7", "campos_rgb444_rosa_13x7"}) {
+            SCOPED_TRACE(nome);
+            const Bmp bmp = figura(nome);
             std::string problema;
-            BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
-            ASSERT_NE(nosso, nullptr) << problema;
-            comoABibliotecaSo(nosso, arquivo);
-            destroy_bitmap(nosso);
+            BITMAP *imagem = carregarBmpDaMemoria(serializar(bmp), problema);
+            ASSERT_NE(imagem, nullptr) << problema;
+            const int mascara = bitmap_mask_color(imagem);
+            const int passo = profundidade == 15 ? 8 : profundidade == 16 ? 4 : 1;
+            for (std::size_t i = 0; i < bmp.figura.size(); ++i) {
+                const CorBmp &esperado = bmp.figura[i];
+                const int x = static_cast<int>(i) % bmp.largura;
+                const int y = static_cast<int>(i) / bmp.largura;
+                const int c = getpixel(imagem, x, y);
+                const bool rosa = esperado.r == 255 && esperado.g == 0 && esperado.b == 255;
+                if (!rosa) {
+                    continue;
+                }
+                EXPECT_EQ(c == mascara, esperado.transparente) << x << ", " << y;
+                if (!esperado.transparente) {
+                    const int r = getr_depth(profundidade, c);
+                    const int g = getg_depth(profundidade, c);
+                    const int b = getb_depth(profundidade, c);
+                    EXPECT_LE(255 - r + g + 255 - b, passo) << x << ", " << y << ": " << r << " " << g << " " << b;
+                }
+            }
+            destroy_bitmap(imagem);
         }
     }
 }
 
-TEST_F(LeituraBmpTest, EveryBadFileIsRefusedWithAReasonBeforeTheReaderSeesIt)
+// One layout, one picture: a palette entry cut by the pixels' start shows the same in a 40-byte header, which the
+// reader takes as it stands, and in a 124-byte one, which is rewritten.
+TEST_F(LeituraBmpTest, AnEntryCutByThePixelsStartShowsTheSameWhateverTheHeader)
 {
-    for (const ArquivoBmp &ruim : bmpsRuins()) {
-        SCOPED_TRACE(ruim.nome);
-        const Bytes bytes = ruim.gerar();
-        EXPECT_FALSE(problemaNoBmp(bytes.data(), bytes.size()).empty());
-        std::string problema;
-        const auto inicio = std::chrono::steady_clock::now();
-        BITMAP *imagem = carregarBmp(gravar(bytes).c_str(), problema);
-        EXPECT_EQ(imagem, nullptr);
-        // What is wrong, then what to do instead.
-        EXPECT_TRUE(problema.find("save it") != std::string::npos ||
-                    problema.find("scale it down") != std::string::npos)
-            << problema;
-        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
-        if (imagem != nullptr) {
+    const Bmp curto = figura("rgb4_entrada_cortada_13x7");
+    const Bmp longo = figura("v124_rgb4_entrada_cortada_13x7");
+    std::string problema;
+    BITMAP *quarenta = carregarBmpDaMemoria(serializar(curto), problema);
+    ASSERT_NE(quarenta, nullptr) << problema;
+    BITMAP *reescrito = carregarBmpDaMemoria(serializar(longo), problema);
+    ASSERT_NE(reescrito, nullptr) << problema;
+    EXPECT_TRUE(mesmosPixels(quarenta, reescrito));
+    EXPECT_EQ(diferenca(quarenta, curto), "");
+    destroy_bitmap(quarenta);
+    destroy_bitmap(reescrito);
+}
+
+// An 8-bit picture whose pixels index past its 5 colours, with nothing between the palette and the pixels (taken
+// as it stands) or with a gap (rewritten): black, at each depth.
+TEST_F(LeituraBmpTest, PixelsPastAShortEightBitPaletteAreBlack)
+{
+    for (const std::uint32_t intervalo : {0U, 251U * 4}) {
+        const Bmp bmp = comPaletaCurta(semCompressao(8, 13, 7), intervalo);
+        for (const int profundidade : {32, 16}) {
+            SCOPED_TRACE(std::to_string(intervalo) + " bytes between, at " + std::to_string(profundidade));
+            set_color_depth(profundidade);
+            std::string problema;
+            BITMAP *imagem = carregarBmpDaMemoria(serializar(bmp), problema);
+            ASSERT_NE(imagem, nullptr) << problema;
+            for (std::size_t i = 0; i < bmp.figura.size(); ++i) {
+                const int c = getpixel(imagem, static_cast<int>(i) % bmp.largura, static_cast<int>(i) / bmp.largura);
+                const bool preto = getr_depth(profundidade, c) == 0 && getg_depth(profundidade, c) == 0 &&
+                                   getb_depth(profundidade, c) == 0;
+                const bool esperadoPreto =
+                    !bmp.figura[i].transparente && bmp.figura[i].r == 0 && bmp.figura[i].g == 0 && bmp.figura[i].b == 0;
+                EXPECT_EQ(preto, esperadoPreto) << i;
+            }
             destroy_bitmap(imagem);
         }
     }
+}
+
+TEST_P(ArquivoValidoTest, LoadsAndAsTheLibraryAloneWhereTheReaderTakesIt)
+{
+    const Bytes bytes = GetParam().gerar();
+    const std::string arquivo = gravar(bytes);
+    std::string problema;
+    BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
+    ASSERT_NE(nosso, nullptr) << "refused: " << problema;
+    if (problemaParaABiblioteca(bytes.data(), bytes.size()).empty()) {
+        comoABibliotecaSo(nosso, arquivo);
+    }
+    destroy_bitmap(nosso);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validos, ArquivoValidoTest, ::testing::ValuesIn(bmpsValidos()), nomeDoCaso<ArquivoBmp>);
+
+TEST_P(ArquivoRuimTest, IsRefusedWithAReasonBeforeTheReaderSeesIt)
+{
+    const Bytes bytes = GetParam().gerar();
+    EXPECT_FALSE(problemaNoBmp(bytes.data(), bytes.size()).empty());
+    std::string problema;
+    const auto inicio = std::chrono::steady_clock::now();
+    BITMAP *imagem = carregarBmp(gravar(bytes).c_str(), problema);
+    EXPECT_EQ(imagem, nullptr);
+    // What is wrong, then what to do instead.
+    EXPECT_TRUE(problema.find("save it") != std::string::npos || problema.find("scale it down") != std::string::npos)
+        << problema;
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    if (imagem != nullptr) {
+        destroy_bitmap(imagem);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ruins, ArquivoRuimTest, ::testing::ValuesIn(bmpsRuins()), nomeDoCaso<ArquivoBmp>);
+
+// The file-size bound: a valid picture padded to exactly the bound loads, one byte more is not read.
+TEST_F(LeituraBmpTest, AFileOfTheSizeBoundLoadsAndOneByteMoreIsRefused)
+{
+    const std::string arquivo = gravar(serializar(semCompressao(24, 4, 4)));
+    fs::resize_file(arquivo, static_cast<std::uintmax_t>(BYTES_MAXIMOS));
+    std::string problema;
+    BITMAP *imagem = carregarBmp(arquivo.c_str(), problema);
+    EXPECT_NE(imagem, nullptr) << problema;
+    if (imagem != nullptr) {
+        destroy_bitmap(imagem);
+    }
+    fs::resize_file(arquivo, static_cast<std::uintmax_t>(BYTES_MAXIMOS) + 1);
+    EXPECT_EQ(carregarBmp(arquivo.c_str(), problema), nullptr);
+    EXPECT_NE(problema.find("larger than 256 MiB"), std::string::npos) << problema;
 }
 
 TEST_F(LeituraBmpTest, OnlyARegularFileIsRead)
@@ -327,8 +477,12 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
     };
     Bmp rleDeCima = rle(8, 16, 6);
     rleDeCima.deCimaParaBaixo = true;
-    Bmp bits64 = semCompressao(32, 4, 4);
-    bits64.bits = 64;
+    Bmp rle24DeCima = rle24(16, 6);
+    rle24DeCima.deCimaParaBaixo = true;
+    Bmp camposEm64 = bits64(4, 4);
+    camposEm64.compressao = BMP_CAMPOS_DE_BITS;
+    Bmp alfaEm24 = semCompressao(24, 4, 4);
+    alfaEm24.compressao = BMP_CAMPOS_COM_ALFA;
     Bmp info41 = semCompressao(24, 4, 4);
     info41.infoForcada = 41;
     Bmp sobrepostas = camposDeBits(16, 4, 4);
@@ -340,9 +494,11 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
         {comCompressao(semCompressao(24, 4, 4), 4), {"JPEG picture inside a BMP", "save it as an uncompressed BMP"}},
         {comCompressao(semCompressao(24, 4, 4), 5), {"PNG picture inside a BMP", "save it as an uncompressed BMP"}},
         {os2v2(1, 3), {"Huffman 1D", "save it as an uncompressed BMP"}},
-        {os2v2(24, 4), {"RLE24", "save it as an uncompressed BMP"}},
         {rleDeCima, {"compressed (RLE8) and stored top-down", "save it uncompressed"}},
-        {bits64, {"64 bits per pixel", "save it at 32 bits per pixel"}},
+        {rle24DeCima, {"compressed (RLE24) and stored top-down", "save it uncompressed"}},
+        {os2v2(8, 4), {"8 bits per pixel with compression RLE24 is not a kind of BMP that is read"}},
+        {camposEm64, {"64 bits per pixel with compression bit fields is not a kind"}},
+        {alfaEm24, {"24 bits per pixel with compression bit fields with alpha is not a kind"}},
         {info41, {"info header is 41 bytes long"}},
         {sobrepostas, {"bit field masks are not each one run of bits"}},
         {grande, {"16384 x 16384"}},
@@ -377,8 +533,8 @@ bool converter(std::vector<std::string> argumentos)
 }
 
 // The README's command, `convert PICTURE -type TrueColorAlpha Objeto1.bmp`, for widths that leave each amount of
-// row padding: transparent, under-half and over-half alpha, opaque areas and the mask colour, shown as ImageMagick
-// itself decodes the source picture.
+// row padding: transparent, under-half and over-half alpha, opaque areas and an opaque pixel of the mask colour,
+// shown as ImageMagick itself decodes the source picture.
 TEST_F(LeituraBmpTest, TheReadmesImageMagickCommandLoadsForAnyWidth)
 {
     for (int largura = 37; largura <= 40; ++largura) {
@@ -416,8 +572,7 @@ TEST_F(LeituraBmpTest, TheReadmesImageMagickCommandLoadsForAnyWidth)
         ASSERT_EQ(rgba.size(), static_cast<std::size_t>(largura) * 9 * 4);
         std::vector<CorBmp> esperado;
         for (std::size_t p = 0; p < rgba.size(); p += 4) {
-            const bool rosa = rgba[p] == 255 && rgba[p + 1] == 0 && rgba[p + 2] == 255;
-            esperado.push_back({rgba[p], rgba[p + 1], rgba[p + 2], rgba[p + 3] < 128 || rosa});
+            esperado.push_back({rgba[p], rgba[p + 1], rgba[p + 2], rgba[p + 3] < 128});
         }
         std::string problema;
         BITMAP *imagem = carregarBmp(bmp.c_str(), problema);

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int LIMITE_S = 5;
+// The valid files mutated: the small ones, whose every byte a mutation may reach.
+constexpr std::size_t PEQUENO = 1U << 20U;
 
 struct Contagem {
     int carregados = 0;
@@ -33,8 +35,9 @@ std::vector<Bytes> mutacoes(int quantas, unsigned semente)
 {
     std::vector<Bytes> validos;
     for (const ArquivoBmp &arquivo : bmpsValidos()) {
-        if (arquivo.nome.find("1920") == std::string::npos && arquivo.nome.find("4096") == std::string::npos) {
-            validos.push_back(arquivo.gerar());
+        Bytes bytes = arquivo.gerar();
+        if (bytes.size() <= PEQUENO) {
+            validos.push_back(std::move(bytes));
         }
     }
     std::mt19937 aleatorio(semente);

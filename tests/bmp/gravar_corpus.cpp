@@ -8,14 +8,18 @@
 
 namespace {
 
+// The files left out with --small: the large pictures, which only slow the fuzzer down.
+constexpr std::size_t GRANDE = 8U << 20U;
+
 void gravar(const std::filesystem::path &pasta, const std::vector<ArquivoBmp> &arquivos, bool grandes)
 {
     std::filesystem::create_directories(pasta);
     for (const ArquivoBmp &arquivo : arquivos) {
-        if (!grandes && arquivo.nome.find("4096") != std::string::npos) {
+        const Bytes bytes = arquivo.gerar();
+        if (!grandes && bytes.size() > GRANDE) {
             continue;
         }
-        gravarBytes(pasta / (arquivo.nome + ".bmp"), arquivo.gerar());
+        gravarBytes(pasta / (arquivo.nome + ".bmp"), bytes);
     }
 }
 

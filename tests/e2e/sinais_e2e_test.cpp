@@ -149,7 +149,7 @@ void gravarImagemGrande(const fs::path &arquivo)
 {
     constexpr int LADO = 4096;
     constexpr int LINHA = LADO * 3;
-    const auto le32 = [](std::string &bmp, std::size_t posicao, std::uint32_t valor) {
+    const auto escrever32Em = [](std::string &bmp, std::size_t posicao, std::uint32_t valor) {
         for (int byte = 0; byte < 4; ++byte) {
             bmp[posicao + byte] = static_cast<char>((valor >> (8U * byte)) & 0xFFU);
         }
@@ -157,12 +157,12 @@ void gravarImagemGrande(const fs::path &arquivo)
     std::string cabecalho(54, '\0');
     cabecalho[0] = 'B';
     cabecalho[1] = 'M';
-    le32(cabecalho, 2, 54 + LINHA * LADO);
-    le32(cabecalho, 10, 54);
-    le32(cabecalho, 14, 40);
-    le32(cabecalho, 18, LADO);
-    le32(cabecalho, 22, LADO);
-    le32(cabecalho, 26, 1 | (24U << 16U));
+    escrever32Em(cabecalho, 2, 54 + LINHA * LADO);
+    escrever32Em(cabecalho, 10, 54);
+    escrever32Em(cabecalho, 14, 40);
+    escrever32Em(cabecalho, 18, LADO);
+    escrever32Em(cabecalho, 22, LADO);
+    escrever32Em(cabecalho, 26, 1 | (24U << 16U));
     std::ofstream bmp(arquivo, std::ios::binary);
     bmp << cabecalho;
     const std::string linha(LINHA, '\x60');
