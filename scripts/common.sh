@@ -42,10 +42,11 @@ build_preset() {
 
 # Release files come out the same, byte for byte, from the same commit on the same Debian release, wherever the
 # clone lies and whoever builds it: every time in them is SOURCE_DATE_EPOCH, which the compiler, the linker and
-# CPack honour (a value the caller exports is kept), and what CPack packs gets the same modes whatever the
-# caller's umask.
+# CPack honour (a value the caller exports is kept); what CPack packs gets the same modes whatever the caller's
+# umask; and the time zone is UTC, since a zip entry keeps its time in the local time of whoever packed it.
 prepare_release() {
     umask 022
+    export TZ=UTC
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         SOURCE_DATE_EPOCH=$(source_date)
     fi
