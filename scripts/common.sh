@@ -51,7 +51,8 @@ prepare_release() {
         SOURCE_DATE_EPOCH=$(source_date)
     fi
     export SOURCE_DATE_EPOCH
-    echo "Release files dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+    echo "Release files dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" \
+        "(SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 }
 
 # git on this tree alone, even when it belongs to another user (a clone made by someone else, built as root).
