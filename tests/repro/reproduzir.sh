@@ -9,7 +9,17 @@ faketime=$2
 diffoscope=${3:-}
 
 temporaria=$(mktemp -d)
-trap 'rm -rf "$temporaria"' EXIT
+# A build under way runs in a session of its own, so that an interrupted test ends it whole before removing its
+# files.
+construcao=""
+terminar() {
+    if [ -n "$construcao" ]; then
+        kill -TERM -- "-$construcao" 2>/dev/null || true
+        wait "$construcao" 2>/dev/null || true
+    fi
+    rm -rf "$temporaria"
+}
+trap terminar EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -28,17 +38,17 @@ construir() {
     mascara=$2
     shift 2
     mkdir -p "$clone.tmp"
-    (
-        umask "$mascara"
-        git clone -q --no-checkout "$raiz" "$clone"
-        git -C "$clone" checkout -q --detach "$commit"
-        cd "$clone"
-        "$@" sh -c 'scripts/package && scripts/windows'
-    ) >"$clone.log" 2>&1 || {
+    (umask "$mascara" && git clone -q --no-checkout "$raiz" "$clone" && git -C "$clone" checkout -q --detach "$commit")
+    (cd "$clone" && umask "$mascara" && exec setsid "$@" sh -c 'scripts/package && scripts/windows') \
+        >"$clone.log" 2>&1 &
+    construcao=$!
+    if ! wait "$construcao"; then
+        construcao=""
         tail -n 40 "$clone.log"
         echo "The build in $clone failed."
         return 1
-    }
+    fi
+    construcao=""
 }
 
 # The time zones are 26 hours apart, so the local dates differ at any time of day; the second build is also a day
