@@ -21,7 +21,9 @@ struct Etapa {
     int dy;
 };
 
-// Each step moves the picture at least PASSO pixels along each of its axes, and keeps it on the screen.
+// Each step moves the picture at least PASSO pixels along each of its axes. The diagonal's two keys reach the game
+// one after the other, so on a busy machine one axis may run ahead of the other, and the picture partly off the
+// top.
 const std::vector<Etapa> ETAPAS{{"right", {XK_Right}, 1, 0},
                                 {"down", {XK_Down}, 0, 1},
                                 {"left", {XK_Left}, -1, 0},
