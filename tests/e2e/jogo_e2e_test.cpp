@@ -207,6 +207,26 @@ protected:
         }
         return std::pair{visto.first - antes.first, visto.second - antes.second};
     }
+
+    // The move of the first of TENTATIVAS holds that saw the picture twice, each after the first in a new game.
+    std::optional<std::pair<int, int>> movimentoDeUmaSegurada()
+    {
+        for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
+            if (const auto movimento = movimentoSegurando()) {
+                return movimento;
+            }
+            const std::string fim = comoTerminou(partida->sairComEsc());
+            partida = std::make_unique<Partida>(servidor);
+            if (fim != "exit 0" || !partida->aberta()) {
+                ADD_FAILURE() << "no new game for another hold: the last one ended with " << fim << "\n"
+                              << partida->processo().saida();
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static constexpr int TENTATIVAS = 10;
 };
 
 // Keys pressed together still reach the game one event after another, and the frames between those events move
@@ -217,19 +237,11 @@ protected:
 TEST_P(OpostasTest, CancelExactlyWhileHeldAndThePerpendicularKeyMoves)
 {
     const CasoDeSetas &caso = GetParam();
-    constexpr int TENTATIVAS = 10;
-    for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
-        if (const auto movimento = movimentoSegurando()) {
-            const auto [dx, dy] = *movimento;
-            EXPECT_EQ((dx > 0) - (dx < 0), caso.sentidoX) << "moved by (" << dx << ", " << dy << ") while held";
-            EXPECT_EQ((dy > 0) - (dy < 0), caso.sentidoY) << "moved by (" << dx << ", " << dy << ") while held";
-            return;
-        }
-        ASSERT_EQ(comoTerminou(partida->sairComEsc()), "exit 0");
-        partida = std::make_unique<Partida>(servidor);
-        ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
-    }
-    FAIL() << "in each of " << TENTATIVAS << " holds the picture left the screen before two frames were seen";
+    const auto movimento = movimentoDeUmaSegurada();
+    ASSERT_TRUE(movimento) << "none of " << TENTATIVAS << " holds saw the picture twice before it left the screen";
+    const auto [dx, dy] = *movimento;
+    EXPECT_EQ((dx > 0) - (dx < 0), caso.sentidoX) << "moved by (" << dx << ", " << dy << ") while held";
+    EXPECT_EQ((dy > 0) - (dy < 0), caso.sentidoY) << "moved by (" << dx << ", " << dy << ") while held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Teclas, OpostasTest,
