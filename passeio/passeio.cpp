@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
 
 #include "Partida.h"
 
@@ -18,7 +21,9 @@ struct Etapa {
     int dy;
 };
 
-// Each step moves the picture at least PASSO pixels its way, and keeps it on the screen.
+// Each step moves the picture at least PASSO pixels along each of its axes. The diagonal's two keys reach the game
+// one after the other, so on a busy machine one axis may run ahead of the other, and the picture partly off the
+// top.
 const std::vector<Etapa> ETAPAS{{"right", {XK_Right}, 1, 0},
                                 {"down", {XK_Down}, 0, 1},
                                 {"left", {XK_Left}, -1, 0},
@@ -26,6 +31,23 @@ const std::vector<Etapa> ETAPAS{{"right", {XK_Right}, 1, 0},
                                 {"up and right", {XK_Up, XK_Right}, 1, -1}};
 constexpr int PASSO = 100;
 constexpr int REDUCAO = 4;
+
+// Whether a move went PASSO pixels the step's way along each axis the step moves on.
+bool chegou(const Etapa &etapa, std::pair<int, int> movimento)
+{
+    const auto [dx, dy] = movimento;
+    return (etapa.dx == 0 || dx * etapa.dx >= PASSO) && (etapa.dy == 0 || dy * etapa.dy >= PASSO);
+}
+
+// How far a move went, axis by axis, in words.
+std::string percurso(std::pair<int, int> movimento)
+{
+    const auto [dx, dy] = movimento;
+    std::ostringstream texto;
+    texto << std::abs(dx) << " px " << (dx < 0 ? "left" : "right") << " and " << std::abs(dy) << " px "
+          << (dy < 0 ? "up" : "down");
+    return texto.str();
+}
 
 Imagem reduzida(const Imagem &quadro)
 {
@@ -76,16 +98,21 @@ int main(int argc, char **argv)
     std::vector<Imagem> quadros{reduzida(quadro)};
     const auto [xInicial, yInicial] = Partida::posicao(quadro);
     std::cout << "The game started; the picture is at (" << xInicial << ", " << yInicial << ").\n";
+    bool completo = true;
     for (const Etapa &etapa : ETAPAS) {
         const std::pair<int, int> inicio = Partida::posicao(quadro);
-        const int x0 = inicio.first;
-        const int y0 = inicio.second;
-        quadro = partida.tocarAte(etapa.teclas, [&](const Imagem &visto) {
+        const auto movimento = [&inicio](const Imagem &visto) {
             const auto [x, y] = Partida::posicao(visto);
-            return (x - x0) * etapa.dx >= PASSO || (y - y0) * etapa.dy >= PASSO;
-        });
+            return std::pair{x - inicio.first, y - inicio.second};
+        };
+        quadro = partida.tocarAte(etapa.teclas, [&](const Imagem &visto) { return chegou(etapa, movimento(visto)); });
         const auto [x, y] = Partida::posicao(quadro);
-        std::cout << "Pressed " << etapa.nome << ": the picture moved to (" << x << ", " << y << ").\n";
+        std::cout << "Pressed " << etapa.nome << ": the picture moved to (" << x << ", " << y << "), "
+                  << percurso(movimento(quadro)) << ".\n";
+        if (!chegou(etapa, movimento(quadro))) {
+            std::cout << "That falls short of " << PASSO << " pixels " << etapa.nome << ".\n";
+            completo = false;
+        }
         quadros.push_back(reduzida(quadro));
     }
     gravarPng(tira(quadros), (pasta / "tour.png").string());
@@ -93,5 +120,8 @@ int main(int argc, char **argv)
     std::cout << "Pressed Esc: the game ended with " << comoTerminou(status) << ".\n"
               << "First frame: " << std::filesystem::absolute(pasta / "first-frame.png").string() << "\n"
               << "The tour, frame by frame: " << std::filesystem::absolute(pasta / "tour.png").string() << "\n";
+    if (!completo) {
+        return EXIT_FAILURE;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : EXIT_FAILURE;
 }

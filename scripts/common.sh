@@ -39,3 +39,39 @@ build_preset() {
     fi
     (cd "$ROOT" && cmake --build --preset "$1")
 }
+
+# Release files come out the same, byte for byte, from the same commit on the same Debian release, wherever the
+# clone lies and whoever builds it: every time in them is SOURCE_DATE_EPOCH, which the compiler, the linker and
+# CPack honour (a value the caller exports is kept); what CPack packs gets the same modes whatever the caller's
+# umask; and the time zone is UTC, since a zip entry keeps its time in the local time of whoever packed it.
+prepare_release() {
+    umask 022
+    export TZ=UTC
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(source_date)
+    fi
+    export SOURCE_DATE_EPOCH
+    echo "Release files dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" \
+        "(SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+}
+
+# git on this tree alone, even when it belongs to another user (a clone made by someone else, built as root).
+tree_git() {
+    git -c safe.directory="$ROOT" -C "$ROOT" "$@"
+}
+
+# The time of the commit checked out, when the tree is a git clone of its own. With local changes it is still the
+# commit's time, but the files are not the commit's, so nobody can rebuild them from it. Without git, the newest
+# file's time, so that the same unpacked tree still gives the same bytes.
+source_date() {
+    if command -v git >/dev/null 2>&1 && [ "$(tree_git rev-parse --show-toplevel 2>/dev/null)" = "$ROOT" ]; then
+        if [ -n "$(tree_git status --porcelain --untracked-files=no)" ]; then
+            echo "Warning: the tree has local changes, so these release files are not those of commit" \
+                "$(tree_git rev-parse --short HEAD), whose time they carry." >&2
+        fi
+        tree_git log -1 --format=%ct
+        return
+    fi
+    echo "Note: not a git clone; the release files carry the time of the newest file in $ROOT." >&2
+    find "$ROOT" -path "$ROOT/build" -prune -o -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1
+}

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -165,38 +166,78 @@ INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
                              return std::string(caso.param.nome);
                          });
 
-class OpostasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {};
+class OpostasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {
+protected:
+    // The move between two frames seen while all the keys are held, each read exactly (a capture may catch two
+    // frames at once); none when the picture left the screen before both were seen. The hold has begun once the
+    // picture went 20 pixels along the perpendicular key's axis: the keys pressed before that one had reached the
+    // game by then. A picture that stops on the screen gives the move it made.
+    std::optional<std::pair<int, int>> movimentoSegurando()
+    {
+        const CasoDeSetas &caso = GetParam();
+        ClienteX &cliente = partida->cliente();
+        std::pair<int, int> visto = Partida::posicao(quadroAtual());
+        bool saiu = false;
+        const auto esperarAfastar = [&](int distancia) {
+            const std::pair<int, int> origem = visto;
+            cliente.esperarQuadro(
+                partida->janela(),
+                [&](const Imagem &quadro) {
+                    saiu = quadro.acesa().vazia();
+                    if (const auto exata = Partida::posicaoExata(quadro)) {
+                        visto = *exata;
+                    }
+                    return saiu || std::abs(visto.first - origem.first) * std::abs(caso.sentidoX) +
+                                           std::abs(visto.second - origem.second) * std::abs(caso.sentidoY) >=
+                                       distancia;
+                },
+                20s);
+        };
+        cliente.teclas(caso.teclas, true);
+        esperarAfastar(20);
+        const std::pair<int, int> antes = visto;
+        if (!saiu) {
+            esperarAfastar(1);
+        }
+        cliente.teclas(caso.teclas, false);
+        if (saiu) {
+            return std::nullopt;
+        }
+        return std::pair{visto.first - antes.first, visto.second - antes.second};
+    }
+
+    // The move of the first of TENTATIVAS holds that saw the picture twice, each after the first in a new game.
+    std::optional<std::pair<int, int>> movimentoDeUmaSegurada()
+    {
+        for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
+            if (const auto movimento = movimentoSegurando()) {
+                return movimento;
+            }
+            const std::string fim = comoTerminou(partida->sairComEsc());
+            partida = std::make_unique<Partida>(servidor);
+            if (fim != "exit 0" || !partida->aberta()) {
+                ADD_FAILURE() << "no new game for another hold: the last one ended with " << fim << "\n"
+                              << partida->processo().saida();
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static constexpr int TENTATIVAS = 10;
+};
 
 // Keys pressed together still reach the game one event after another, and the frames between those events move
 // the picture by the keys held so far, as far as the machine's load makes them last. While all are held, though,
-// opposite keys cancel exactly: the move is judged between two frames seen during the hold.
+// opposite keys cancel exactly: the move is judged between two frames seen during the hold. The picture crosses
+// the screen in a tenth of a second, about as long as a busy machine may leave this test waiting for the processor
+// between two captures; a hold that lost sight of it so shows nothing, and is made again in a new game.
 TEST_P(OpostasTest, CancelExactlyWhileHeldAndThePerpendicularKeyMoves)
 {
     const CasoDeSetas &caso = GetParam();
-    ClienteX &cliente = partida->cliente();
-    const std::pair<int, int> inicio = Partida::posicao(quadroAtual());
-    // Only frames where the position reads exactly: a capture may catch two frames at once.
-    std::pair<int, int> visto;
-    const auto afastouDe = [&](std::pair<int, int> origem, int distancia) {
-        return [&caso, &visto, origem, distancia](const Imagem &quadro) {
-            const auto exata = Partida::posicaoExata(quadro);
-            if (!exata) {
-                return false;
-            }
-            visto = *exata;
-            return std::abs(visto.first - origem.first) * std::abs(caso.sentidoX) +
-                       std::abs(visto.second - origem.second) * std::abs(caso.sentidoY) >=
-                   distancia;
-        };
-    };
-    cliente.teclas(caso.teclas, true);
-    cliente.esperarQuadro(partida->janela(), afastouDe(inicio, 20), 20s);
-    const std::pair<int, int> antes = visto;
-    cliente.esperarQuadro(partida->janela(), afastouDe(antes, 1), 20s);
-    const std::pair<int, int> depois = visto;
-    cliente.teclas(caso.teclas, false);
-    const int dx = depois.first - antes.first;
-    const int dy = depois.second - antes.second;
+    const auto movimento = movimentoDeUmaSegurada();
+    ASSERT_TRUE(movimento) << "none of " << TENTATIVAS << " holds saw the picture twice before it left the screen";
+    const auto [dx, dy] = *movimento;
     EXPECT_EQ((dx > 0) - (dx < 0), caso.sentidoX) << "moved by (" << dx << ", " << dy << ") while held";
     EXPECT_EQ((dy > 0) - (dy < 0), caso.sentidoY) << "moved by (" << dx << ", " << dy << ") while held";
 }
