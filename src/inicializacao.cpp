@@ -36,6 +36,7 @@ void init()
     set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);
     reterSinais();
     const int janela = set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0);
+    entregarMemoriaDaJanela();
     liberarSinais();
     if (janela != 0) {
         falhar(comErro("Cannot open the " + tamanhoDaJanela() + " window"));

@@ -10,9 +10,13 @@ void ouvirSinais();
 
 // Around the library's own start and the opening of the window: a request that comes meanwhile waits until the
 // call is over, a moment at most, so that it never cuts one short. The library's start puts in signal handlers of
-// its own, and the window holds shared memory, which from then on goes with the process however it ends.
+// its own, and the window holds shared memory, which must be handed over before a request can end the process.
 void reterSinais();
 void liberarSinais();
+
+// Once the window is open, before liberarSinais: hands the window's shared memory over to the system, which then
+// removes it when the process ends, however it ends.
+void entregarMemoriaDaJanela();
 
 // From now on a request only asks the frame loop to stop, which reads it once per pass.
 void entregarSinaisAoLaco();
