@@ -289,7 +289,7 @@ TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEn
         std::this_thread::sleep_for(50ms);
     }
     ASSERT_NE(processo.saida().find("MSGBOX_OnInit"), std::string::npos) << "no message box: " << processo.saida();
-    EXPECT_NE(processo.saida().find(R"(Cannot load the picture \"Arquivos//Imagens//Objeto1.bmp\")"), std::string::npos)
+    EXPECT_NE(processo.saida().find(R"(Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\")"), std::string::npos)
         << processo.saida();
 
     // The box is the game's one window with room for a text; the game waits for it.
