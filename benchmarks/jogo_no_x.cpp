@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     std::vector<Programa> medidos = programas;
     if (std::filesystem::exists(ZIP_WINDOWS)) {
         jogoWindows = std::make_unique<JogoWindows>();
-        wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
+        wine = std::make_unique<Wine>(servidor, PREFIXO_WINE, Gerente::Nenhum);
         medidos.push_back(Programa{"jogo.exe", "jogo", wine->execucao("jogo.exe", jogoWindows->pasta().string())});
     } else {
         std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
