@@ -52,34 +52,32 @@ ClienteX::~ClienteX()
     XCloseDisplay(conexao);
 }
 
+// A window manager puts each program's window inside a frame of its own: the named windows are looked for below
+// the frames too, though not below a named window.
 std::vector<Window> ClienteX::janelas(const std::string &nome)
 {
     std::vector<Window> achadas;
-    procurar(DefaultRootWindow(conexao), nome, achadas);
-    return achadas;
-}
-
-// A window manager puts each program's window inside a frame of its own: the named windows are looked for below
-// the frames too, though not below a named window.
-void ClienteX::procurar(Window pai, const std::string &nome, std::vector<Window> &achadas)
-{
-    Window raiz = 0;
-    Window avo = 0;
-    Window *filhas = nullptr;
-    unsigned int quantas = 0;
-    XQueryTree(conexao, pai, &raiz, &avo, &filhas, &quantas);
-    for (unsigned int i = 0; i < quantas; ++i) {
-        char *titulo = nullptr;
-        if (XFetchName(conexao, filhas[i], &titulo) != 0 && titulo != nullptr) {
-            if (nome == titulo && viewable(conexao, filhas[i])) {
+    std::vector<Window> porVer{DefaultRootWindow(conexao)};
+    while (!porVer.empty()) {
+        const Window pai = porVer.back();
+        porVer.pop_back();
+        Window raiz = 0;
+        Window avo = 0;
+        Window *filhas = nullptr;
+        unsigned int quantas = 0;
+        XQueryTree(conexao, pai, &raiz, &avo, &filhas, &quantas);
+        for (unsigned int i = 0; i < quantas; ++i) {
+            char *titulo = nullptr;
+            if (XFetchName(conexao, filhas[i], &titulo) == 0 || titulo == nullptr) {
+                porVer.push_back(filhas[i]);
+            } else if (nome == titulo && viewable(conexao, filhas[i])) {
                 achadas.push_back(filhas[i]);
             }
-        } else {
-            procurar(filhas[i], nome, achadas);
+            XFree(titulo);
         }
-        XFree(titulo);
+        XFree(filhas);
     }
-    XFree(filhas);
+    return achadas;
 }
 
 std::optional<Window> ClienteX::esperarJanela(const std::string &nome, std::chrono::milliseconds espera)

@@ -47,8 +47,6 @@ public:
     void pedirFechamento(Window janela);
 
 private:
-    void procurar(Window pai, const std::string &nome, std::vector<Window> &achadas);
-
     Imagem decodificar(Drawable origem, const Visual *visual, Colormap cores, int largura, int altura);
 
     Display *conexao;

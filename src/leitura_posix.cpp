@@ -30,7 +30,7 @@ EstadoDoArquivo estadoDe(const struct stat &dados)
 
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
-    struct stat dados{};
+    struct stat dados {};
     if (fstat(descritor, &dados) != 0) {
         return false;
     }
@@ -40,7 +40,7 @@ bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 
 bool estadoDoCaminho(const char *arquivo, EstadoDoArquivo &estado)
 {
-    struct stat dados{};
+    struct stat dados {};
     if (stat(arquivo, &dados) != 0) {
         return false;
     }

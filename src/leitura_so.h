@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-enum class TipoDeArquivo { Regular, Pasta, Dispositivo, Outro };
+enum class TipoDeArquivo : unsigned char { Regular, Pasta, Dispositivo, Outro };
 
 struct EstadoDoArquivo {
     TipoDeArquivo tipo = TipoDeArquivo::Outro;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -310,9 +311,8 @@ protected:
         Processo jogo(execucao());
         const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
         const auto inicio = std::chrono::steady_clock::now();
-        const bool quadro =
-            janela &&
-            !x.esperarQuadro(*janela, [](const Imagem &visto) { return !visto.acesa().vazia(); }, 20s).acesa().vazia();
+        const auto aceso = [](const Imagem &visto) { return !visto.acesa().vazia(); };
+        const bool quadro = janela && aceso(x.esperarQuadro(*janela, aceso, 20s));
         const auto tempo = desde(inicio);
         jogo.sinal(SIGKILL);
         jogo.terminou(PRAZO);
@@ -344,12 +344,9 @@ protected:
 // Core files where the system writes them in the run's folder: a request to quit is no fault.
 bool semCore(const fs::path &pasta)
 {
-    for (const fs::directory_entry &entrada : fs::directory_iterator(pasta)) {
-        if (entrada.path().filename().string().rfind("core", 0) == 0) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(
+        fs::directory_iterator(pasta), fs::directory_iterator(),
+        [](const fs::directory_entry &entrada) { return entrada.path().filename().string().rfind("core", 0) == 0; });
 }
 
 TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)

@@ -458,7 +458,7 @@ TEST_P(CaminhoTest, WhatStandsInThePicturesPlaceIsNamed)
 {
     fs::remove(pasta / PICTURE);
     GetParam().preparar(pasta / PICTURE);
-    Processo processo(jogo("-all,+msgbox"));
+    const Processo processo(jogo("-all,+msgbox"));
     const std::string texto = textoDaCaixa(processo, std::chrono::steady_clock::now() + 30s);
     EXPECT_NE(
         texto.find(std::string(R"(Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\": )") + GetParam().motivo),
