@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -143,12 +144,13 @@ bool semJanelas(ClienteX &x)
     return janelas(x) == 0;
 }
 
-// The message program, orphaned when the game ends, comes to this process (a subreaper), which reaps it; false,
-// after killing it, if it is still running after a moment.
+// The message program, orphaned when the game ends, comes to this process (a subreaper), which reaps it, unless it
+// ended first and the game, waiting for it, reaped it; false, after killing it, if it is still running after a
+// moment.
 bool acabou(pid_t pid)
 {
     const auto limite = std::chrono::steady_clock::now() + 2s;
-    while (waitpid(pid, nullptr, WNOHANG) != pid) {
+    while (waitpid(pid, nullptr, WNOHANG) != pid && !(kill(pid, 0) != 0 && errno == ESRCH)) {
         if (std::chrono::steady_clock::now() >= limite) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -246,13 +248,15 @@ protected:
             break;  // no picture: the game cannot start and says so in the library's message box
         }
         // The library finds the message program on PATH. This one stands for a box nobody answers: it writes down
-        // the signals it was started with blocked, says, in one step, which process it is, then waits, in that same
-        // process, for ten minutes.
+        // the signals it was started with blocked, with the shell's own commands only (the shell blocks every
+        // signal for a moment around starting another program), says, in one step, which process it is, then
+        // waits, in that same process, for ten minutes.
         const fs::path programa = pasta / "bin" / "xmessage";
         const std::string registro = (pasta / "xmessage.pid").string();
-        std::ofstream(programa) << "#!/bin/sh\ngrep SigBlk /proc/$$/status > '" << (pasta / "xmessage.mascara").string()
-                                << "'\necho $$ > '" << registro << ".novo' && mv '" << registro << ".novo' '"
-                                << registro << "'\nexec sleep 600\n";
+        std::ofstream(programa)
+            << "#!/bin/sh\nwhile read -r nome valor; do\n  [ \"$nome\" = SigBlk: ] && echo \"$valor\" > '"
+            << (pasta / "xmessage.mascara").string() << "'\ndone < /proc/$$/status\necho $$ > '" << registro
+            << ".novo' && mv '" << registro << ".novo' '" << registro << "'\nexec sleep 600\n";
         fs::permissions(programa, fs::perms::owner_all);
     }
 
@@ -396,11 +400,13 @@ TEST_P(MensagemTest, TheMessageProgramHasTheGamesFirstMaskAndLeavesNoCoreOnAGrou
     ASSERT_TRUE(chegar(jogo, 0, mensagem)) << "no message: " << jogo.saida();
     std::string mascara;
     std::getline(std::ifstream(pasta / "xmessage.mascara"), mascara);
-    EXPECT_EQ(mascara, "SigBlk:\t0000000000000000");
+    EXPECT_EQ(mascara, "0000000000000000");
     kill(mensagem, SIGQUIT);
     jogo.sinal(SIGQUIT);
     ASSERT_TRUE(jogo.terminou(PRAZO));
-    EXPECT_EQ(comoTerminou(jogo.status()), "signal 3");
+    // The game may see its box closed before its own signal comes, and end as after an answered message.
+    EXPECT_TRUE(comoTerminou(jogo.status()) == "signal 3" || comoTerminou(jogo.status()) == "exit 255")
+        << comoTerminou(jogo.status());
     EXPECT_TRUE(acabou(mensagem));
     EXPECT_TRUE(semCore(pasta)) << "a core file in the player's folder";
 }
