@@ -1,7 +1,11 @@
 // Termination requests against the real frame loop and the real hand-off to it, on memory bitmaps: a request that
-// comes in the middle of a pass ends the loop before the next one, and the run then ends by that signal.
+// comes in the middle of a pass ends the loop before the next one, and the run then ends by that signal. And the
+// game's child, the library's message program, starts with the signal mask the game itself started with.
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -62,6 +66,35 @@ void jogarComPedidoNumQuadro()
 TEST(PedidoNumQuadroTest, ARequestInsideAPassEndsTheLoopBeforeTheNextThenTheProcessByThatSignal)
 {
     EXPECT_EXIT(jogarComPedidoNumQuadro(), ::testing::KilledBySignal(SIGTERM), "unwound, 0 passes after the request");
+}
+
+// Started with SIGUSR1 blocked, the game forks as the library does for its message box: the child must have exactly
+// that blocked, none of the requests the game blocks for its own signal thread, and no core file allowed.
+void forkarComoABiblioteca()
+{
+    sigset_t inicial;
+    sigemptyset(&inicial);
+    sigaddset(&inicial, SIGUSR1);
+    pthread_sigmask(SIG_SETMASK, &inicial, nullptr);
+    ouvirSinais();
+    const pid_t filho = fork();
+    if (filho == 0) {
+        sigset_t mascara;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mascara);
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        const bool certo = sigismember(&mascara, SIGUSR1) == 1 && sigismember(&mascara, SIGTERM) == 0 &&
+                           sigismember(&mascara, SIGQUIT) == 0 && core.rlim_cur == 0;
+        _exit(certo ? 0 : 1);
+    }
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    std::_Exit(WIFEXITED(estado) ? WEXITSTATUS(estado) : 2);
+}
+
+TEST(FilhoDoJogoTest, StartsWithTheMaskTheGameStartedWithAndNoCoreFile)
+{
+    EXPECT_EXIT(forkarComoABiblioteca(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
