@@ -200,7 +200,7 @@ int main(int argc, char **argv)
         BuildWindows windows;
         if (std::filesystem::exists(ZIP_WINDOWS)) {
             windows.jogo = std::make_unique<JogoWindows>();
-            windows.wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
+            windows.wine = std::make_unique<Wine>(servidor, PREFIXO_WINE, Gerente::Nenhum);
         } else {
             std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
         }

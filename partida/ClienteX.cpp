@@ -52,23 +52,31 @@ ClienteX::~ClienteX()
     XCloseDisplay(conexao);
 }
 
+// A window manager puts each program's window inside a frame of its own: the named windows are looked for below
+// the frames too, though not below a named window.
 std::vector<Window> ClienteX::janelas(const std::string &nome)
 {
-    Window raiz = 0;
-    Window pai = 0;
-    Window *filhas = nullptr;
-    unsigned int quantas = 0;
-    XQueryTree(conexao, DefaultRootWindow(conexao), &raiz, &pai, &filhas, &quantas);
     std::vector<Window> achadas;
-    for (unsigned int i = 0; i < quantas; ++i) {
-        char *titulo = nullptr;
-        if (XFetchName(conexao, filhas[i], &titulo) != 0 && titulo != nullptr && nome == titulo &&
-            viewable(conexao, filhas[i])) {
-            achadas.push_back(filhas[i]);
+    std::vector<Window> porVer{DefaultRootWindow(conexao)};
+    while (!porVer.empty()) {
+        const Window pai = porVer.back();
+        porVer.pop_back();
+        Window raiz = 0;
+        Window avo = 0;
+        Window *filhas = nullptr;
+        unsigned int quantas = 0;
+        XQueryTree(conexao, pai, &raiz, &avo, &filhas, &quantas);
+        for (unsigned int i = 0; i < quantas; ++i) {
+            char *titulo = nullptr;
+            if (XFetchName(conexao, filhas[i], &titulo) == 0 || titulo == nullptr) {
+                porVer.push_back(filhas[i]);
+            } else if (nome == titulo && viewable(conexao, filhas[i])) {
+                achadas.push_back(filhas[i]);
+            }
+            XFree(titulo);
         }
-        XFree(titulo);
+        XFree(filhas);
     }
-    XFree(filhas);
     return achadas;
 }
 

@@ -22,7 +22,7 @@ public:
 
     Display *display() const { return conexao; }
 
-    // The viewable top-level windows named `nome`, now.
+    // The viewable top-level windows named `nome`, now, inside a window manager's frames or not.
     std::vector<Window> janelas(const std::string &nome);
     // The first viewable top-level window named `nome` that appears before the deadline.
     std::optional<Window> esperarJanela(const std::string &nome, std::chrono::milliseconds espera);

@@ -9,6 +9,7 @@ using namespace std::chrono_literals;
 
 const std::string ZIP_WINDOWS = ZIP_DO_WINDOWS;
 const std::string PREFIXO_WINE = PREFIXO_DO_WINE;
+const std::string PREFIXO_WINE_GERENCIADO = PREFIXO_WINE + "-gerenciado";
 
 JogoWindows::JogoWindows() : temporaria("jogo windows \xc3\xa7")
 {

@@ -8,9 +8,11 @@
 
 #include "PastaTemporaria.h"
 
-// The zip that scripts/windows makes, and the Wine prefix of this build tree.
+// The zip that scripts/windows makes, and the Wine prefixes of this build tree: for a server without a window
+// manager, and for one with.
 extern const std::string ZIP_WINDOWS;
 extern const std::string PREFIXO_WINE;
+extern const std::string PREFIXO_WINE_GERENCIADO;
 
 class JogoWindows {
 public:

@@ -31,13 +31,16 @@ std::string noPath(const std::string &programa)
 
 }  // namespace
 
-Wine::Wine(const ServidorX &servidorX, std::string pasta)
-    : servidor(servidorX), prefixo(std::move(pasta)), wine(noPath("wine")), wineserver(noPath("wineserver"))
+Wine::Wine(const ServidorX &servidorX, std::string pasta, Gerente gerente)
+    : servidor(servidorX), prefixo(std::move(pasta)), gerenciadas(gerente == Gerente::Presente ? "Y" : "N"),
+      wine(noPath("wine")), wineserver(noPath("wineserver"))
 {
     if (!preparado()) {
         executar({wine, "wineboot", "--init"});
         executar({wine, "reg", "add", R"(HKCU\Software\Wine\Direct3D)", "/v", "renderer", "/t", "REG_SZ", "/d", "gdi",
                   "/f"});
+        executar({wine, "reg", "add", R"(HKCU\Software\Wine\X11 Driver)", "/v", "Managed", "/t", "REG_SZ", "/d",
+                  gerenciadas, "/f"});
         // The registry reaches the prefix's files when the wineserver ends.
         executar({wineserver, "--wait"});
         if (!preparado()) {
@@ -75,7 +78,9 @@ bool Wine::preparado() const
     std::ifstream registro(prefixo + "/user.reg");
     const std::string texto{std::istreambuf_iterator<char>(registro), {}};
     return texto.find(R"([Software\\Wine\\Direct3D])") != std::string::npos &&
-           texto.find(R"("renderer"="gdi")") != std::string::npos;
+           texto.find(R"("renderer"="gdi")") != std::string::npos &&
+           texto.find(R"([Software\\Wine\\X11 Driver])") != std::string::npos &&
+           texto.find(R"("Managed"=")" + gerenciadas + "\"") != std::string::npos;
 }
 
 void Wine::executar(const std::vector<std::string> &comando) const

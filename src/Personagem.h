@@ -6,7 +6,7 @@ struct BITMAP;
 
 class Personagem {
 public:
-    static constexpr const char *ARQUIVO = "Arquivos//Imagens//Objeto1.bmp";
+    static constexpr const char *ARQUIVO = "Arquivos/Imagens/Objeto1.bmp";
     static constexpr int X_INICIAL = 350;
     static constexpr int Y_INICIAL = 250;
     static constexpr int LADO = 100;

@@ -11,6 +11,7 @@
 
 #include "Jogo.h"
 #include "falha.h"
+#include "memoriaDaJanela.h"
 #include "sinais.h"
 #include "tela.h"
 
@@ -70,6 +71,7 @@ void init()
     reterSinais();
     errno = 0;
     const int janela = set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0);
+    entregarMemoriaDaJanela();
     liberarSinais();
     if (janela != 0) {
         falharAo("open the " + tamanhoDaJanela() + " window");

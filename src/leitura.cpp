@@ -20,14 +20,42 @@ bool lerTudo(int descritor, std::vector<unsigned char> &dados)
     return parte >= 0;
 }
 
+// What the path holds in place of a regular file, or "" for a regular file.
+std::string emVezDeArquivo(TipoDeArquivo tipo)
+{
+    switch (tipo) {
+    case TipoDeArquivo::Regular:
+        return "";
+    case TipoDeArquivo::Pasta:
+        return "it is a folder, not a regular file";
+    case TipoDeArquivo::Dispositivo:
+        return "it is a device, not a regular file";
+    case TipoDeArquivo::Outro:
+        break;
+    }
+    return "it is not a regular file";
+}
+
+// Why the path could not be opened: what it holds where that is no regular file (Windows opens no folder, and
+// says only "Permission denied"), else the system's reason.
+std::string naoAbriu(const char *arquivo)
+{
+    const int erro = errno;
+    EstadoDoArquivo estado;
+    if (estadoDoCaminho(arquivo, estado) && estado.tipo != TipoDeArquivo::Regular) {
+        return emVezDeArquivo(estado.tipo);
+    }
+    return std::strerror(erro);
+}
+
 std::string lerAberto(int descritor, std::vector<unsigned char> &dados)
 {
     EstadoDoArquivo estado;
     if (!estadoDoArquivo(descritor, estado)) {
         return std::strerror(errno);
     }
-    if (!estado.regular) {
-        return "it is not a regular file";
+    if (estado.tipo != TipoDeArquivo::Regular) {
+        return emVezDeArquivo(estado.tipo);
     }
     if (estado.tamanho > BYTES_MAXIMOS) {
         return "it is larger than " + std::to_string(BYTES_MAXIMOS >> 20) + " MiB";
@@ -42,7 +70,7 @@ bool lerArquivo(const char *arquivo, std::vector<unsigned char> &dados, std::str
 {
     const int descritor = abrirParaLer(arquivo);
     if (descritor < 0) {
-        problema = std::strerror(errno);
+        problema = naoAbriu(arquivo);
         return false;
     }
     problema = lerAberto(descritor, dados);

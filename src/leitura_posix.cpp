@@ -10,14 +10,41 @@ int abrirParaLer(const char *arquivo)
     return open(arquivo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+namespace {
+
+EstadoDoArquivo estadoDe(const struct stat &dados)
+{
+    EstadoDoArquivo estado;
+    if (S_ISREG(dados.st_mode)) {
+        estado.tipo = TipoDeArquivo::Regular;
+    } else if (S_ISDIR(dados.st_mode)) {
+        estado.tipo = TipoDeArquivo::Pasta;
+    } else if (S_ISCHR(dados.st_mode) || S_ISBLK(dados.st_mode)) {
+        estado.tipo = TipoDeArquivo::Dispositivo;
+    }
+    estado.tamanho = dados.st_size;
+    return estado;
+}
+
+}  // namespace
+
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
     struct stat dados {};
     if (fstat(descritor, &dados) != 0) {
         return false;
     }
-    estado.regular = S_ISREG(dados.st_mode);
-    estado.tamanho = dados.st_size;
+    estado = estadoDe(dados);
+    return true;
+}
+
+bool estadoDoCaminho(const char *arquivo, EstadoDoArquivo &estado)
+{
+    struct stat dados {};
+    if (stat(arquivo, &dados) != 0) {
+        return false;
+    }
+    estado = estadoDe(dados);
     return true;
 }
 

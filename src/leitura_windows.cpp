@@ -14,14 +14,47 @@ int abrirParaLer(const char *arquivo)
     return _open(arquivo, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+namespace {
+
+EstadoDoArquivo estadoDe(const struct _stat64 &dados)
+{
+    EstadoDoArquivo estado;
+    switch (dados.st_mode & _S_IFMT) {
+    case _S_IFREG:
+        estado.tipo = TipoDeArquivo::Regular;
+        break;
+    case _S_IFDIR:
+        estado.tipo = TipoDeArquivo::Pasta;
+        break;
+    case _S_IFCHR:
+        estado.tipo = TipoDeArquivo::Dispositivo;
+        break;
+    default:
+        break;
+    }
+    estado.tamanho = dados.st_size;
+    return estado;
+}
+
+}  // namespace
+
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
     struct _stat64 dados {};
     if (_fstat64(descritor, &dados) != 0) {
         return false;
     }
-    estado.regular = (dados.st_mode & _S_IFMT) == _S_IFREG;
-    estado.tamanho = dados.st_size;
+    estado = estadoDe(dados);
+    return true;
+}
+
+bool estadoDoCaminho(const char *arquivo, EstadoDoArquivo &estado)
+{
+    struct _stat64 dados {};
+    if (_stat64(arquivo, &dados) != 0) {
+        return false;
+    }
+    estado = estadoDe(dados);
     return true;
 }
 

@@ -10,7 +10,7 @@ void ouvirSinais();
 
 // Around the library's own start and the opening of the window: a request that comes meanwhile waits until the
 // call is over, a moment at most, so that it never cuts one short. The library's start puts in signal handlers of
-// its own, and the window holds shared memory, which from then on goes with the process however it ends.
+// its own, and the window holds shared memory, which must be handed over before a request can end the process.
 void reterSinais();
 void liberarSinais();
 

@@ -43,7 +43,8 @@ void ouvirSinais()
 }
 
 // The handler runs on the game's own thread, or on one of the runtime's own for Ctrl+C, and ends the process with
-// the library's start or the window's opening unfinished; nothing of either outlives the process on Windows.
+// the library's start or the window's opening unfinished; nothing of either, the window's memory included,
+// outlives the process on Windows.
 void reterSinais() {}
 void liberarSinais() {}
 

@@ -24,7 +24,7 @@ void escrever(const char *texto)
 int aoPerderOServidor(Display *tela)
 {
     // The window's shared memory may not be handed over yet if the server went while the window was opening.
-    entregarMemoriaAoSistema();
+    entregarMemoriaDaJanela();
     escrever("The connection to the X server ");
     escrever(DisplayString(tela));
     escrever(" was lost: the game cannot go on.\n");

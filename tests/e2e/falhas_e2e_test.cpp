@@ -336,15 +336,16 @@ TEST_P(ServidorPerdidoTest, EndsPromptlyWithAMessageLeavingNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Momentos, ServidorPerdidoTest,
                          ::testing::Values(
-                             // The library's start: its connection to the server made, then the window it makes at
-                             // once. A server gone before the connection is no server at all, and another one
-                             // started meanwhile could take its display's number.
+                             // The library's start: its connection to the server made. A server gone before the
+                             // connection is no server at all, and another one started meanwhile could take its
+                             // display's number.
                              Momento{"conectado", SYS_connect, nullptr, 1, true, Figura::Normal},
-                             Momento{"biblioteca_iniciada", SYS_openat, "/proc/sysvipc/shm", 1, false, Figura::Normal},
-                             // The 800 x 600 mode: its shared memory made, then attached, then handed to the system.
+                             // The 800 x 600 mode, once the library and its window are up: its shared memory about to
+                             // be made, made, attached, then handed to the system.
+                             Momento{"biblioteca_iniciada", SYS_shmget, nullptr, 1, false, Figura::Normal},
                              Momento{"memoria_feita", SYS_shmget, nullptr, 1, true, Figura::Normal},
                              Momento{"memoria_ligada", SYS_shmat, nullptr, 1, true, Figura::Normal},
-                             Momento{"janela_aberta", SYS_openat, "/proc/sysvipc/shm", 2, true, Figura::Normal},
+                             Momento{"janela_aberta", SYS_openat, "/proc/sysvipc/shm", 1, true, Figura::Normal},
                              // The keyboard, which reads the X locale's files and then asks the server for its maps.
                              Momento{"teclado", SYS_openat, "X11/locale/locale.alias", 1, false, Figura::Normal},
                              Momento{"teclado_composicao", SYS_openat, "/Compose", 2, true, Figura::Normal},

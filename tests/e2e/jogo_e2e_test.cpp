@@ -424,7 +424,7 @@ TEST_P(ImagemRuimTest, TheMessageNamesThePictureAndTheRunEndsWithStatus255)
     Processo jogo(execucao);
     ASSERT_TRUE(jogo.terminou(20s)) << "the game hung";
     EXPECT_EQ(comoTerminou(jogo.status()), "exit 255");
-    const std::string esperado = "Cannot load the picture \"Arquivos//Imagens//Objeto1.bmp\"";
+    const std::string esperado = "Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\"";
     if (caso.comXmessage) {
         std::ifstream arquivo(pasta / "mensagem");
         const std::string mensagem{std::istreambuf_iterator<char>(arquivo), {}};

@@ -1,6 +1,7 @@
 // Termination requests to the real game in a real X server: SIGTERM, SIGINT, SIGHUP and SIGQUIT at spread moments
 // of start-up, of the frame loop and of a failure message that nobody answers. Every run must end by that very
-// signal, promptly, and leave nothing behind: no window, no message program, no process, no shared memory.
+// signal, promptly, and leave nothing behind: no window, no message program, no process, no shared memory, no
+// core file. Two requests: the one taken in first wins, and of two that come together the lower-numbered one.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
@@ -10,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "Partida.h"
@@ -28,6 +33,18 @@ namespace {
 
 // "Promptly": the old game stayed for minutes behind an unanswered message; a healthy one ends in milliseconds.
 constexpr auto PRAZO = 5s;
+// "At once", where the game ends without unwinding: under an unanswered message it ended within 5.2 ms of the
+// signal in 24 runs (the harness looks every 5 ms), on this shared machine with the other tests running; fifty
+// times that leaves room for a loaded machine, while a game that waited for the box would never end.
+constexpr auto JA = 250ms;
+// A request during the picture's loading ended the game within 26 ms in 192 runs, while a game that finished the
+// loading first took 100 to 390 ms: the bound there is a part of the loading's own time, measured in the same test.
+constexpr int PARTES_DA_CARGA = 3;
+
+std::chrono::milliseconds desde(std::chrono::steady_clock::time_point inicio)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+}
 
 enum class Momento {
     Inicio,    // the library starting and the window opening, from the first instant of the process
@@ -128,12 +145,13 @@ bool semJanelas(ClienteX &x)
     return janelas(x) == 0;
 }
 
-// The message program, orphaned when the game ends, comes to this process (a subreaper), which reaps it; false,
-// after killing it, if it is still running after a moment.
+// The message program, orphaned when the game ends, comes to this process (a subreaper), which reaps it, unless it
+// ended first and the game, waiting for it, reaped it; false, after killing it, if it is still running after a
+// moment.
 bool acabou(pid_t pid)
 {
     const auto limite = std::chrono::steady_clock::now() + 2s;
-    while (waitpid(pid, nullptr, WNOHANG) != pid) {
+    while (waitpid(pid, nullptr, WNOHANG) != pid && !(kill(pid, 0) != 0 && errno == ESRCH)) {
         if (std::chrono::steady_clock::now() >= limite) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -228,12 +246,16 @@ protected:
         case Momento::Mensagem:
             break;  // no picture: the game cannot start and says so in the library's message box
         }
-        // The library finds the message program on PATH. This one stands for a box nobody answers: it says, in one
-        // step, which process it is, then waits, in that same process, for ten minutes.
+        // The library finds the message program on PATH. This one stands for a box nobody answers: it writes down
+        // the signals it was started with blocked, with the shell's own commands only (the shell blocks every
+        // signal for a moment around starting another program), says, in one step, which process it is, then
+        // waits, in that same process, for ten minutes.
         const fs::path programa = pasta / "bin" / "xmessage";
         const std::string registro = (pasta / "xmessage.pid").string();
-        std::ofstream(programa) << "#!/bin/sh\necho $$ > '" << registro << ".novo' && mv '" << registro << ".novo' '"
-                                << registro << "'\nexec sleep 600\n";
+        std::ofstream(programa)
+            << "#!/bin/sh\nwhile read -r nome valor; do\n  [ \"$nome\" = SigBlk: ] && echo \"$valor\" > '"
+            << (pasta / "xmessage.mascara").string() << "'\ndone < /proc/$$/status\necho $$ > '" << registro
+            << ".novo' && mv '" << registro << ".novo' '" << registro << "'\nexec sleep 600\n";
         fs::permissions(programa, fs::perms::owner_all);
     }
 
@@ -258,7 +280,7 @@ protected:
             if (!x.esperarJanela("jogo", 20s)) {
                 return false;
             }
-            std::this_thread::sleep_for(vez * 10ms);
+            std::this_thread::sleep_for(vez * 5ms);
             return true;
         case Momento::Laco: {
             const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
@@ -283,22 +305,67 @@ protected:
         return false;
     }
 
+    // How long the game takes from its window's appearing to its first frame, the picture's loading, when nothing
+    // stops it.
+    std::chrono::milliseconds tempoDaCarga()
+    {
+        Processo jogo(execucao());
+        const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
+        const auto inicio = std::chrono::steady_clock::now();
+        const auto aceso = [](const Imagem &visto) { return !visto.acesa().vazia(); };
+        const bool quadro = janela && aceso(x.esperarQuadro(*janela, aceso, 20s));
+        const auto tempo = desde(inicio);
+        jogo.sinal(SIGKILL);
+        jogo.terminou(PRAZO);
+        semSegmentos(jogo.id());
+        semJanelas(x);
+        return quadro ? tempo : 0ms;
+    }
+
+    // How soon the run must end after the signal.
+    std::chrono::milliseconds prazo()
+    {
+        switch (GetParam().momento) {
+        case Momento::Inicio:
+        case Momento::Laco:
+            return PRAZO;
+        case Momento::Carga:
+            return tempoDaCarga() / PARTES_DA_CARGA;
+        case Momento::Mensagem:
+            return JA;
+        }
+        return PRAZO;
+    }
+
     ServidorX servidor{24};
     ClienteX x{servidor.nome()};
     const PastaTemporaria temporaria{"jogo-sinais"};
     const fs::path pasta = temporaria.caminho();
 };
 
+// Core files where the system writes them in the run's folder: a request to quit is no fault.
+bool semCore(const fs::path &pasta)
+{
+    return std::none_of(
+        fs::directory_iterator(pasta), fs::directory_iterator(),
+        [](const fs::directory_entry &entrada) { return entrada.path().filename().string().rfind("core", 0) == 0; });
+}
+
 TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
 {
     const CasoDeSinal &caso = GetParam();
+    const std::chrono::milliseconds limite = prazo();
+    ASSERT_GT(limite, 0ms) << "the picture never loaded";
+    std::chrono::milliseconds pior{0};
     for (int vez = 0; vez < vezes(caso.momento); ++vez) {
         SCOPED_TRACE("run " + std::to_string(vez));
         Processo jogo(execucao());
         pid_t mensagem = 0;
         ASSERT_TRUE(chegar(jogo, vez, mensagem)) << "the moment never came: " << jogo.saida();
+        const auto enviado = std::chrono::steady_clock::now();
         jogo.sinal(caso.sinal);
         if (jogo.terminou(PRAZO)) {
+            pior = std::max(pior, desde(enviado));
             EXPECT_EQ(comoTerminou(jogo.status()), "signal " + std::to_string(caso.sinal)) << jogo.saida();
             // Before main the system's default action applies, which dumps core for SIGQUIT where allowed.
             if (caso.momento != Momento::Inicio) {
@@ -315,7 +382,126 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
         }
         EXPECT_TRUE(semJanelas(x)) << "a window outlived the game";
     }
+    std::cout << "slowest end after the signal: " << pior.count() << " ms, bound " << limite.count() << " ms\n";
+    EXPECT_LE(pior, limite) << "not at once";
 }
+
+// The message program gets the signal mask the game was started with (none blocked, as the harness starts it),
+// not the game's own, which blocks the requests for its signal thread; and a Ctrl+\ in the terminal, which
+// reaches the game and the box's program together, leaves no core file from either.
+class MensagemTest : public SinaisTest {};
+
+TEST_P(MensagemTest, TheMessageProgramHasTheGamesFirstMaskAndLeavesNoCoreOnAGroupSigquit)
+{
+    Processo jogo(execucao());
+    pid_t mensagem = 0;
+    ASSERT_TRUE(chegar(jogo, 0, mensagem)) << "no message: " << jogo.saida();
+    std::string mascara;
+    std::getline(std::ifstream(pasta / "xmessage.mascara"), mascara);
+    EXPECT_EQ(mascara, "0000000000000000");
+    kill(mensagem, SIGQUIT);
+    jogo.sinal(SIGQUIT);
+    ASSERT_TRUE(jogo.terminou(PRAZO));
+    // The game may see its box closed before its own signal comes, and end as after an answered message.
+    EXPECT_TRUE(comoTerminou(jogo.status()) == "signal 3" || comoTerminou(jogo.status()) == "exit 255")
+        << comoTerminou(jogo.status());
+    EXPECT_TRUE(acabou(mensagem));
+    EXPECT_TRUE(semCore(pasta)) << "a core file in the player's folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Caixa, MensagemTest, ::testing::Values(CasoDeSinal{SIGQUIT, Momento::Mensagem}),
+                         [](const ::testing::TestParamInfo<CasoDeSinal> &caso) { return nomeDe(caso.param); });
+
+// Whether `sinal` waits, sent to the process `pid` but not yet taken in by any of its threads.
+bool pendente(pid_t pid, int sinal)
+{
+    std::ifstream estado("/proc/" + std::to_string(pid) + "/status");
+    for (std::string linha; std::getline(estado, linha);) {
+        if (linha.rfind("ShdPnd:", 0) == 0) {
+            return ((std::stoull(linha.substr(7), nullptr, 16) >> (sinal - 1)) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
+// Whether every thread of the process `pid` has stopped.
+bool parado(pid_t pid)
+{
+    const fs::path tarefas = "/proc/" + std::to_string(pid) + "/task";
+    for (const fs::directory_entry &tarefa : fs::directory_iterator(tarefas)) {
+        std::string estado;
+        std::getline(std::ifstream(tarefa.path() / "stat"), estado);
+        const std::size_t fim = estado.rfind(')');
+        if (fim == std::string::npos || estado.compare(fim + 1, 2, " T") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct ParDeSinais {
+    int primeiro;
+    int segundo;
+};
+
+// In the frame loop, where a request leaves the run time to unwind, during which a second one can come.
+class DoisSinaisTest : public SinaisTest {
+protected:
+    std::unique_ptr<Processo> noLaco()
+    {
+        auto jogo = std::make_unique<Processo>(execucao());
+        pid_t nenhuma = 0;
+        return chegar(*jogo, 0, nenhuma) ? std::move(jogo) : nullptr;
+    }
+};
+
+// The game takes its requests in one at a time, each as it comes; the first one it takes in is the one it ends
+// by, even when a lower-numbered one follows.
+TEST_P(DoisSinaisTest, TheFirstRequestTakenInIsTheOneTheRunEndsBy)
+{
+    for (const ParDeSinais par : {ParDeSinais{SIGTERM, SIGHUP}, ParDeSinais{SIGQUIT, SIGINT}}) {
+        SCOPED_TRACE(std::to_string(par.primeiro) + " then " + std::to_string(par.segundo));
+        const std::unique_ptr<Processo> jogo = noLaco();
+        ASSERT_NE(jogo, nullptr);
+        jogo->sinal(par.primeiro);
+        const auto limite = std::chrono::steady_clock::now() + PRAZO;
+        while (pendente(jogo->id(), par.primeiro) && std::chrono::steady_clock::now() < limite) {
+            std::this_thread::yield();
+        }
+        jogo->sinal(par.segundo);
+        ASSERT_TRUE(jogo->terminou(PRAZO));
+        EXPECT_EQ(comoTerminou(jogo->status()), "signal " + std::to_string(par.primeiro));
+        EXPECT_TRUE(semSegmentos(jogo->id()));
+        EXPECT_TRUE(semJanelas(x));
+    }
+}
+
+// Two requests that are both waiting when the game's signal thread next runs (here, sent while the game is
+// stopped) cannot be told apart by the order they came in, which the system does not keep: the lower-numbered one
+// wins, SIGHUP before SIGINT before SIGQUIT before SIGTERM.
+TEST_P(DoisSinaisTest, OfTwoRequestsThatComeTogetherTheLowerNumberedWins)
+{
+    for (const ParDeSinais par : {ParDeSinais{SIGTERM, SIGHUP}, ParDeSinais{SIGQUIT, SIGINT}}) {
+        SCOPED_TRACE(std::to_string(par.primeiro) + " with " + std::to_string(par.segundo));
+        const std::unique_ptr<Processo> jogo = noLaco();
+        ASSERT_NE(jogo, nullptr);
+        jogo->sinal(SIGSTOP);
+        const auto limite = std::chrono::steady_clock::now() + PRAZO;
+        while (!parado(jogo->id()) && std::chrono::steady_clock::now() < limite) {
+            std::this_thread::yield();
+        }
+        jogo->sinal(par.primeiro);
+        jogo->sinal(par.segundo);
+        jogo->sinal(SIGCONT);
+        ASSERT_TRUE(jogo->terminou(PRAZO));
+        EXPECT_EQ(comoTerminou(jogo->status()), "signal " + std::to_string(std::min(par.primeiro, par.segundo)));
+        EXPECT_TRUE(semSegmentos(jogo->id()));
+        EXPECT_TRUE(semJanelas(x));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Laco, DoisSinaisTest, ::testing::Values(CasoDeSinal{SIGTERM, Momento::Laco}),
+                         [](const ::testing::TestParamInfo<CasoDeSinal> &caso) { return nomeDe(caso.param); });
 
 // Started with SIGHUP and SIGINT ignored (nohup, a background job of a script), the game keeps them ignored, though
 // the library puts handlers of its own in their place while it starts.

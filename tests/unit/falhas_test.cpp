@@ -60,7 +60,7 @@ TEST_P(ImagemRuimTest, NamesTheFileAndEndsWithStatusMinusOne)
                     set_color_depth(32);
                     const Personagem personagem;
                 }),
-                ::testing::ExitedWithCode(255), "Cannot load the picture \"Arquivos//Imagens//Objeto1.bmp\"");
+                ::testing::ExitedWithCode(255), "Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(

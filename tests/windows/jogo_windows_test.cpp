@@ -1,9 +1,10 @@
 // The Windows build as scripts/windows packs it: the zip unpacked on its own into a folder whose name holds a space
 // and a non-ASCII letter, the executable's form read with MinGW's binutils, and the game played under Wine in a
-// private Xvfb, seen and driven through Xlib and XTest as on Linux.
+// private Xvfb, seen and driven through Xlib and XTest as on Linux, with no window manager and under openbox.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <cctype>
@@ -11,14 +12,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "Arquivos.h"
 #include "JogoWindows.h"
 #include "Partida.h"
+#include "PastaTemporaria.h"
 #include "Wine.h"
 
 using namespace std::chrono_literals;
@@ -27,6 +32,61 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string PICTURE = "Arquivos/Imagens/Objeto1.bmp";
+// How soon Esc must end the game: under a window manager Wine ended it within 0.05 s.
+constexpr auto ESC_ENCERRA = 500ms;
+
+std::string nomeDe(Gerente gerente)
+{
+    return gerente == Gerente::Presente ? "openbox" : "no_window_manager";
+}
+
+std::chrono::milliseconds desde(std::chrono::steady_clock::time_point inicio)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+}
+
+// openbox on the test's X server, as a player's desktop would run it, with its settings and caches in a folder of
+// its own; ready once it names itself on the root window, as the window-manager convention has it.
+class Openbox {
+public:
+    explicit Openbox(const ServidorX &servidor)
+        : casa("jogo-openbox"), processo(Execucao{"/usr/bin/openbox",
+                                                  {"--sm-disable"},
+                                                  casa.caminho().string(),
+                                                  {{"DISPLAY", servidor.nome()},
+                                                   {"HOME", casa.caminho().string()},
+                                                   {"XDG_CONFIG_HOME", (casa.caminho() / "config").string()},
+                                                   {"XDG_CACHE_HOME", (casa.caminho() / "cache").string()},
+                                                   {"XDG_DATA_HOME", (casa.caminho() / "data").string()}}})
+    {
+        ClienteX cliente(servidor.nome());
+        const Atom marca = XInternAtom(cliente.display(), "_NET_SUPPORTING_WM_CHECK", False);
+        const auto limite = std::chrono::steady_clock::now() + 20s;
+        while (!presente(cliente, marca)) {
+            if (std::chrono::steady_clock::now() >= limite || processo.terminou(0ms)) {
+                throw std::runtime_error("openbox did not start: " + processo.saida());
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+private:
+    static bool presente(ClienteX &cliente, Atom marca)
+    {
+        Atom tipo = 0;
+        int formato = 0;
+        unsigned long itens = 0;
+        unsigned long resto = 0;
+        unsigned char *dados = nullptr;
+        XGetWindowProperty(cliente.display(), DefaultRootWindow(cliente.display()), marca, 0, 1, False, XA_WINDOW,
+                           &tipo, &formato, &itens, &resto, &dados);
+        XFree(dados);
+        return itens == 1;
+    }
+
+    PastaTemporaria casa;
+    Processo processo;
+};
 
 std::vector<unsigned char> bytesDe(const fs::path &arquivo)
 {
@@ -43,17 +103,23 @@ std::string saidaDe(const std::string &programa, const std::vector<std::string> 
     return processo.saida();
 }
 
-// The prefix stays from one test to the next (it takes seconds to make); each test's processes end with it.
+// The prefixes stay from one test to the next (they take seconds to make); each test's processes end with it.
 class WindowsTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { preparar(Gerente::Nenhum); }
+
+    void preparar(Gerente gerente)
     {
         if (!fs::exists(ZIP_WINDOWS)) {
             GTEST_SKIP() << ZIP_WINDOWS << " does not exist: scripts/windows makes it";
         }
         jogoWindows = std::make_unique<JogoWindows>();
         pasta = jogoWindows->pasta();
-        wine = std::make_unique<Wine>(servidor, PREFIXO_WINE);
+        if (gerente == Gerente::Presente) {
+            openbox = std::make_unique<Openbox>(servidor);
+        }
+        wine = std::make_unique<Wine>(servidor, gerente == Gerente::Presente ? PREFIXO_WINE_GERENCIADO : PREFIXO_WINE,
+                                      gerente);
     }
 
     fs::path exe() const { return pasta / "jogo.exe"; }
@@ -71,11 +137,35 @@ protected:
         return partida;
     }
 
+    // Waits for the game's message box, as Wine's msgbox channel reports the text it opens with; empty if none came.
+    static std::string textoDaCaixa(const Processo &processo, std::chrono::steady_clock::time_point limite)
+    {
+        while (processo.saida().find("MSGBOX_OnInit") == std::string::npos &&
+               std::chrono::steady_clock::now() < limite) {
+            std::this_thread::sleep_for(50ms);
+        }
+        const std::string saida = processo.saida();
+        const std::size_t inicio = saida.find("MSGBOX_OnInit");
+        return inicio == std::string::npos ? "" : saida.substr(inicio, saida.find('\n', inicio) - inicio);
+    }
+
     ServidorX servidor{24};
     std::unique_ptr<JogoWindows> jogoWindows;
     fs::path pasta;
+    std::unique_ptr<Openbox> openbox;
     std::unique_ptr<Wine> wine;
 };
+
+// The tests that play the game, once with no window manager and once under openbox.
+class JogarTest : public WindowsTest, public ::testing::WithParamInterface<Gerente> {
+protected:
+    void SetUp() override { preparar(GetParam()); }
+};
+
+std::string nomeDoGerente(const ::testing::TestParamInfo<Gerente> &caso)
+{
+    return nomeDe(caso.param);
+}
 
 TEST_F(WindowsTest, TheZipHoldsTheGameThePictureBesideItHowToPlayAndTheLicence)
 {
@@ -218,7 +308,14 @@ void PrintTo(const CasoDeQuadro &caso, std::ostream *saida)
     *saida << caso.nome;
 }
 
-class QuadroTest : public WindowsTest, public ::testing::WithParamInterface<CasoDeQuadro> {};
+// Under openbox: with no window manager the prefix's windows are unmanaged, and Wine draws their frame itself,
+// inside the window the test reads.
+class SobGerenteTest : public WindowsTest {
+protected:
+    void SetUp() override { preparar(Gerente::Presente); }
+};
+
+class QuadroTest : public SobGerenteTest, public ::testing::WithParamInterface<CasoDeQuadro> {};
 
 // The expected frame comes from the harness's own BMP reader. The second picture's first pixels hold CR LF and
 // Ctrl-Z bytes: read in text mode, Windows would drop the CR and stop at the Ctrl-Z, and the game would refuse the
@@ -253,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Imagens, QuadroTest,
                          });
 
 // Each arrow in turn in one run, then Esc: with the focus on the window, the exit that used to hang the library.
-TEST_F(WindowsTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
+TEST_F(SobGerenteTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
 {
     const std::unique_ptr<Partida> partida = jogar();
     ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
@@ -278,19 +375,33 @@ TEST_F(WindowsTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
     EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
 }
 
-// Wine's msgbox channel reports the text each message box is opened with, as the box itself shows it.
-TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEndsWith255)
+// Esc, with the focus on the window, ends the game at once, with and without a window manager.
+TEST_P(JogarTest, EscEndsTheGameWithinHalfASecond)
+{
+    const std::unique_ptr<Partida> partida = jogar();
+    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    // Once the game shows its still picture, as a player sees it before pressing a key.
+    partida->cliente().esperarParado(partida->janela());
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
+    const std::chrono::milliseconds esc = desde(inicio);
+    std::cout << "Esc to the end: " << esc.count() << " ms\n";
+    EXPECT_LE(esc, ESC_ENCERRA);
+}
+
+// Wine's msgbox channel reports the text each message box is opened with, as the box itself shows it. The path is
+// the one a player would type, not the program's own spelling of it.
+TEST_P(JogarTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEndsWith255)
 {
     fs::remove(pasta / PICTURE);
     Processo processo(jogo("-all,+msgbox"));
     ClienteX cliente(servidor.nome());
     const auto limite = std::chrono::steady_clock::now() + 30s;
-    while (processo.saida().find("MSGBOX_OnInit") == std::string::npos && std::chrono::steady_clock::now() < limite) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_NE(processo.saida().find("MSGBOX_OnInit"), std::string::npos) << "no message box: " << processo.saida();
-    EXPECT_NE(processo.saida().find(R"(Cannot load the picture \"Arquivos//Imagens//Objeto1.bmp\")"), std::string::npos)
-        << processo.saida();
+    const std::string texto = textoDaCaixa(processo, limite);
+    ASSERT_FALSE(texto.empty()) << "no message box: " << processo.saida();
+    EXPECT_NE(texto.find(R"(Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\": No such file)"),
+              std::string::npos)
+        << texto;
 
     // The box is the game's one window with room for a text; the game waits for it.
     std::optional<Window> caixa;
@@ -314,7 +425,7 @@ TEST_F(WindowsTest, WithoutThePictureAMessageBoxNamesItAndOnceDismissedTheGameEn
     EXPECT_EQ(comoTerminou(processo.status()), "exit 255");
 }
 
-TEST_F(WindowsTest, ASigtermToTheRunningGameLeavesNoProcessAndNoWindow)
+TEST_P(JogarTest, ASigtermToTheRunningGameLeavesNoProcessAndNoWindow)
 {
     const std::unique_ptr<Partida> partida = jogar();
     ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
@@ -325,5 +436,42 @@ TEST_F(WindowsTest, ASigtermToTheRunningGameLeavesNoProcessAndNoWindow)
     EXPECT_TRUE(wine->esperarFim(20s)) << "processes of the prefix outlived the game";
     EXPECT_TRUE(partida->cliente().janelas("jogo").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Gerentes, JogarTest, ::testing::Values(Gerente::Nenhum, Gerente::Presente), nomeDoGerente);
+
+struct CasoDeCaminho {
+    const char *nome;
+    std::function<void(const fs::path &)> preparar;
+    const char *motivo;
+};
+
+void PrintTo(const CasoDeCaminho &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class CaminhoTest : public WindowsTest, public ::testing::WithParamInterface<CasoDeCaminho> {};
+
+// What stands in the picture's place is named, where Windows itself refuses to open a folder with only "Permission
+// denied"; the device is a Unix one that Wine shows the program as a character device.
+TEST_P(CaminhoTest, WhatStandsInThePicturesPlaceIsNamed)
+{
+    fs::remove(pasta / PICTURE);
+    GetParam().preparar(pasta / PICTURE);
+    const Processo processo(jogo("-all,+msgbox"));
+    const std::string texto = textoDaCaixa(processo, std::chrono::steady_clock::now() + 30s);
+    EXPECT_NE(
+        texto.find(std::string(R"(Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\": )") + GetParam().motivo),
+        std::string::npos)
+        << (texto.empty() ? processo.saida() : texto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caminhos, CaminhoTest,
+    ::testing::Values(CasoDeCaminho{"folder", [](const fs::path &lugar) { fs::create_directory(lugar); },
+                                    "it is a folder, not a regular file"},
+                      CasoDeCaminho{"device", [](const fs::path &lugar) { fs::create_symlink("/dev/zero", lugar); },
+                                    "it is a device, not a regular file"}),
+    [](const ::testing::TestParamInfo<CasoDeCaminho> &caso) { return std::string(caso.param.nome); });
 
 }  // namespace

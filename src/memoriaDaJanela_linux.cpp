@@ -1,4 +1,4 @@
-// The window's shared memory handed to the system: the segments this process made, found in /proc/sysvipc/shm.
+// The window's shared memory handed to the system on Linux: the segments this process made, in /proc.
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "memoriaDaJanela.h"
 
-void entregarMemoriaAoSistema()
+void entregarMemoriaDaJanela()
 {
     const pid_t jogo = getpid();
     std::ifstream segmentos("/proc/sysvipc/shm");

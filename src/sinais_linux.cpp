@@ -1,19 +1,20 @@
 // Termination requests on Linux: the four signals are blocked in every thread, so that neither the library's own
 // handlers (which can abort the process or hang in it) nor any code that is unsafe in a handler ever runs for
-// them; one thread of ours takes them with sigwait and decides, in ordinary code, what each one does.
+// them; one thread of ours takes them with sigwait and decides, in ordinary code, what each one does. Linux's own
+// calls serve the message program (prctl) and the window's shared memory (/proc/sysvipc).
 #include <allegro.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
-#include "memoriaDaJanela.h"
 #include "sinais.h"
 #include "sinais_so.h"
 
@@ -44,13 +45,23 @@ sigset_t conjuntoDe(bool soOsOuvidos)
     return conjunto;
 }
 
-// Ends the process by `sinal`, as its default action does; a request to quit is no fault, so SIGQUIT leaves no
-// core file.
+bool algumEm(const sigset_t &conjunto)
+{
+    return std::any_of(SINAIS.begin(), SINAIS.end(), [&](int sinal) { return sigismember(&conjunto, sinal) == 1; });
+}
+
+// No core file, for a request to quit is no fault.
+void semCore()
+{
+    const rlimit nenhum{0, 0};
+    setrlimit(RLIMIT_CORE, &nenhum);
+}
+
+// Ends the process by `sinal`, as its default action does, but for SIGQUIT's core file.
 [[noreturn]] void morrer(int sinal)
 {
     if (sinal == SIGQUIT) {
-        const rlimit semCore{0, 0};
-        setrlimit(RLIMIT_CORE, &semCore);
+        semCore();
     }
     struct sigaction padrao {};
     padrao.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access)
@@ -92,10 +103,13 @@ void vigiar(sigset_t ouvidos)
 }
 
 // In the game's one child, the library's message program, before it runs: it gets the signal mask the game
-// started with, and ends when the game does, however the game ends. Only async-signal-safe calls here.
+// started with, ends when the game does, however the game ends, and leaves no core file in the player's folder
+// (a Ctrl+\ in the terminal reaches the whole group). Only async-signal-safe calls here, setrlimit being a
+// bare system call.
 extern "C" void noFilho()
 {
     pthread_sigmask(SIG_SETMASK, &mascaraInicial, nullptr);
+    semCore();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != jogo) {
         _exit(127);
@@ -112,7 +126,7 @@ void ouvirSinais()
     pthread_sigmask(SIG_BLOCK, &todos, &mascaraInicial);
     jogo = getpid();
     pthread_atfork(nullptr, nullptr, noFilho);
-    if (!sigisemptyset(&ouvidos)) {
+    if (algumEm(ouvidos)) {
         std::thread(vigiar, ouvidos).detach();
     }
 }
@@ -124,7 +138,6 @@ void reterSinais()
 
 void liberarSinais()
 {
-    entregarMemoriaAoSistema();
     retidos.store(false);
 }
 

@@ -1,0 +1,91 @@
+// Reading a file's bytes: what stands in the file's place is named, only a regular file of sane size is read, and
+// no descriptor is left open whatever happens.
+#include "leitura.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "PastaTemporaria.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The process's open descriptors, the one that lists them included.
+long descritoresAbertos()
+{
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+struct CasoDeLeitura {
+    const char *nome;
+    // Makes what stands at the path, or returns another path to read instead.
+    std::function<fs::path(const fs::path &)> preparar;
+    // Part of the reason, or empty when the file must be read.
+    const char *motivo;
+};
+
+void PrintTo(const CasoDeLeitura &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class LeituraTest : public ::testing::TestWithParam<CasoDeLeitura> {};
+
+TEST_P(LeituraTest, SaysWhatStandsInTheFilesPlaceAndLeavesNoDescriptorOpen)
+{
+    const PastaTemporaria pasta("jogo-leitura");
+    const fs::path arquivo = GetParam().preparar(pasta.caminho() / "arquivo.bmp");
+    const long antes = descritoresAbertos();
+    std::vector<unsigned char> dados;
+    std::string problema;
+    const bool lido = lerArquivo(arquivo.c_str(), dados, problema);
+    EXPECT_EQ(descritoresAbertos(), antes) << "a descriptor was left open";
+    const std::string motivo = GetParam().motivo;
+    if (motivo.empty()) {
+        EXPECT_TRUE(lido) << problema;
+        EXPECT_EQ(std::string(dados.begin(), dados.end()), "BM\r\n\x1a");
+    } else {
+        EXPECT_FALSE(lido);
+        EXPECT_NE(problema.find(motivo), std::string::npos) << problema;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caminhos, LeituraTest,
+    ::testing::Values(CasoDeLeitura{"regular",
+                                    [](const fs::path &arquivo) {
+                                        std::ofstream(arquivo, std::ios::binary) << "BM\r\n\x1a";
+                                        return arquivo;
+                                    },
+                                    ""},
+                      CasoDeLeitura{"ausente", [](const fs::path &arquivo) { return arquivo; }, "No such file"},
+                      CasoDeLeitura{"pasta",
+                                    [](const fs::path &arquivo) {
+                                        fs::create_directory(arquivo);
+                                        return arquivo;
+                                    },
+                                    "it is a folder, not a regular file"},
+                      CasoDeLeitura{"dispositivo", [](const fs::path &) { return fs::path("/dev/zero"); },
+                                    "it is a device, not a regular file"},
+                      CasoDeLeitura{"fifo",
+                                    [](const fs::path &arquivo) {
+                                        mkfifo(arquivo.c_str(), 0600);
+                                        return arquivo;
+                                    },
+                                    "it is not a regular file"},
+                      CasoDeLeitura{"grande_demais",
+                                    [](const fs::path &arquivo) {
+                                        std::ofstream{arquivo};
+                                        fs::resize_file(arquivo, BYTES_MAXIMOS + 1);
+                                        return arquivo;
+                                    },
+                                    "it is larger than 256 MiB"}),
+    [](const ::testing::TestParamInfo<CasoDeLeitura> &caso) { return std::string(caso.param.nome); });
+
+}  // namespace
