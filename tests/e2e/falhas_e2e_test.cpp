@@ -4,10 +4,8 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
-#include <sys/shm.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -20,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -28,6 +25,7 @@
 #include "Partida.h"
 #include "PastaTemporaria.h"
 #include "Personagem.h"
+#include "Sobras.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -107,27 +105,6 @@ public:
 private:
     PastaTemporaria pasta{"jogo-falhas"};
 };
-
-// The shared memory segments the process `pid` made that are in the system now, each removed as it is counted so
-// that a failing run leaves nothing behind either.
-int segmentosRemovidos(pid_t pid)
-{
-    std::ifstream segmentos("/proc/sysvipc/shm");
-    segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    long long chave = 0;
-    int id = 0;
-    std::string permissoes;
-    long long tamanho = 0;
-    pid_t criador = 0;
-    int deles = 0;
-    while (segmentos >> chave >> id >> permissoes >> tamanho >> criador) {
-        if (criador == pid && shmctl(id, IPC_RMID, nullptr) == 0) {
-            ++deles;
-        }
-        segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return deles;
-}
 
 // The children of this process still running; each one is killed and reaped as it is counted.
 int filhosRestantes()
@@ -275,16 +252,8 @@ private:
 
 class ServidorPerdidoTest : public ::testing::TestWithParam<Momento> {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The message programs the games leave orphaned come here, where they are counted.
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        // Core files allowed, so that a run killed by a signal that dumps one says so.
-        rlimit core{};
-        getrlimit(RLIMIT_CORE, &core);
-        core.rlim_cur = core.rlim_max;
-        setrlimit(RLIMIT_CORE, &core);
-    }
+    // The message programs the games leave orphaned come here, where they are counted; a core file shows.
+    static void SetUpTestSuite() { vigiarSobras(); }
 };
 
 // Starts the game at the moment's place, takes the X server away there, and judges how the game ends.
@@ -325,7 +294,7 @@ void perderOServidorEm(const Momento &momento)
             << comoTerminou(jogo.status()) << (WCOREDUMP(jogo.status()) ? ", with a core file" : "") << ": " << saida;
         EXPECT_NE(saida.find_first_not_of(" \n"), std::string::npos) << "no message";
     }
-    EXPECT_EQ(segmentosRemovidos(jogo.id()), 0) << "the window's shared memory outlived the game";
+    EXPECT_EQ(segmentosDe(jogo.id(), true), 0) << "the window's shared memory outlived the game";
     EXPECT_EQ(filhosRestantes(), 0) << "a process of the game outlived it";
 }
 

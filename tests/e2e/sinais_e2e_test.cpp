@@ -5,9 +5,6 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <map>
 #include <memory>
 #include <thread>
@@ -25,6 +21,7 @@
 #include "Partida.h"
 #include "PastaTemporaria.h"
 #include "Personagem.h"
+#include "Sobras.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -88,29 +85,6 @@ int vezes(Momento momento)
         return 2;
     }
     return 0;
-}
-
-// The shared memory segments the process `pid` made that are in the system now; `remover` removes them.
-int segmentosDe(pid_t pid, bool remover = false)
-{
-    std::ifstream segmentos("/proc/sysvipc/shm");
-    segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    long long chave = 0;
-    int id = 0;
-    std::string permissoes;
-    long long tamanho = 0;
-    pid_t criador = 0;
-    int deles = 0;
-    while (segmentos >> chave >> id >> permissoes >> tamanho >> criador) {
-        if (criador == pid) {
-            ++deles;
-            if (remover) {
-                shmctl(id, IPC_RMID, nullptr);
-            }
-        }
-        segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return deles;
 }
 
 // A segment marked for removal goes once the X server, too, has let go of it, when it sees the game gone. One
@@ -220,16 +194,9 @@ bool esperarArquivo(const fs::path &arquivo)
 
 class SinaisTest : public ::testing::TestWithParam<CasoDeSinal> {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Each run's message program is reaped here once the game that started it is gone.
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        // Core files allowed, so that a run that left one says so; it would land in the run's own folder.
-        rlimit core{};
-        getrlimit(RLIMIT_CORE, &core);
-        core.rlim_cur = core.rlim_max;
-        setrlimit(RLIMIT_CORE, &core);
-    }
+    // Each run's message program is reaped here once the game that started it is gone; a core file would land in
+    // the run's own folder.
+    static void SetUpTestSuite() { vigiarSobras(); }
 
     void SetUp() override
     {
