@@ -18,8 +18,8 @@ struct Execucao {
     // Variables to set; an empty optional removes the variable.
     std::map<std::string, std::optional<std::string>> ambiente;
     // Signals the program starts with ignored, as under nohup or as a background job of a script; every other one
-    // starts with its default action.
-    std::vector<int> ignorados{};
+    // starts with its default action. The braces let a run leave it out without GCC's missing-initializer warning.
+    std::vector<int> ignorados{};  // NOLINT(readability-redundant-member-init)
 };
 
 class Processo {

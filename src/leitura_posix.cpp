@@ -12,7 +12,7 @@ int abrirParaLer(const char *arquivo)
 
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
-    struct stat dados {};
+    struct stat dados{};
     if (fstat(descritor, &dados) != 0) {
         return false;
     }

@@ -16,7 +16,7 @@ int abrirParaLer(const char *arquivo)
 
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
-    struct _stat64 dados {};
+    struct _stat64 dados{};
     if (_fstat64(descritor, &dados) != 0) {
         return false;
     }
