@@ -46,8 +46,7 @@ Partida::Partida(const ServidorX &servidor, const Execucao &execucao, const std:
     }
     janelaDoJogo = *achada;
     x->apontarPara(janelaDoJogo);
-    x->esperarQuadro(
-        janelaDoJogo, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 30s);
+    x->esperarQuadro(janelaDoJogo, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 30s);
 }
 
 namespace {

@@ -18,10 +18,11 @@ struct Execucao {
     // Variables to set; an empty optional removes the variable.
     std::map<std::string, std::optional<std::string>> ambiente;
     // Signals the program starts with ignored, as under nohup or as a background job of a script; every other one
-    // starts with its default action.
-    std::vector<int> ignorados{};
+    // starts with its default action. The braces here and below let a run leave them out without GCC's
+    // missing-initializer warning.
+    std::vector<int> ignorados{};  // NOLINT(readability-redundant-member-init)
     // Resource limits (RLIMIT_AS, RLIMIT_NOFILE...) the program starts with, as under ulimit.
-    std::map<int, unsigned long> limites{};
+    std::map<int, unsigned long> limites{};  // NOLINT(readability-redundant-member-init)
     // Traced from its first instruction (PTRACE_TRACEME): it stops right after exec, for the test to follow.
     bool rastreado = false;
 };

@@ -1,9 +1,12 @@
-# Shared set-up of the scripts: installs the Debian packages that are missing, then configures and builds a CMake
-# preset. Sourced, not run; each script names the packages its own job needs.
+# Shared set-up of the scripts: installs the Debian packages that are missing, configures and builds a CMake
+# preset, and finds the machine's Debian mirror. Sourced, not run; each script names the packages its own job needs.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
+
+# The machine's own Debian suite ("bookworm", "trixie"), whose mirror the scripts fetch from.
+SUITE_DA_MAQUINA=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
 # What building and playing the game needs.
 PACKAGES_GAME="cmake make g++ pkg-config liballegro4-dev"
@@ -74,4 +77,48 @@ source_date() {
     fi
     echo "Note: not a git clone; the release files carry the time of the newest file in $ROOT." >&2
     find "$ROOT" -path "$ROOT/build" -prune -o -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1
+}
+
+# The mirror of the machine's own Debian suite, as "URI keyring", from the deb822 file or the one-line sources.list,
+# whichever names that suite; $1 names the script in the message when there is none. The keyring is empty when
+# none is named, or when the key is written inline in the deb822 file: apt's default keyrings then serve.
+espelho() {
+    suite=$SUITE_DA_MAQUINA
+    for arquivo in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+        [ -r "$arquivo" ] || continue
+        case "$arquivo" in
+            *.sources) linha=$(awk -v suite="$suite" '
+                function fim() {
+                    if (!achado && tipos ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ")) {
+                        split(uris, u, " "); print u[1], chave; achado = 1
+                    }
+                    tipos = uris = suites = chave = ""
+                }
+                /^[ \t]*$/ { fim(); next }
+                /^Types:/ { sub(/^Types:[ \t]*/, ""); tipos = $0 }
+                /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0 }
+                /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0 }
+                /^Signed-By:[ \t]*\// { sub(/^Signed-By:[ \t]*/, ""); chave = $0 }
+                END { fim() }' "$arquivo") ;;
+            *) linha=$(awk -v suite="$suite" '
+                $1 == "deb" {
+                    chave = ""; i = 2
+                    if ($2 ~ /^\[/) {
+                        for (; i <= NF; i++) {
+                            if ($i ~ /^\[?signed-by=/) {
+                                chave = $i; sub(/^\[?signed-by=/, "", chave); sub(/\]$/, "", chave)
+                            }
+                            if ($i ~ /\]$/) { i++; break }
+                        }
+                    }
+                    if ($(i + 1) == suite) { print $i, chave; exit }
+                }' "$arquivo") ;;
+        esac
+        if [ -n "$linha" ]; then
+            echo "$linha"
+            return 0
+        fi
+    done
+    echo "$1: no Debian mirror for the suite \"$suite\" in /etc/apt" >&2
+    return 1
 }

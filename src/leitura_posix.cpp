@@ -30,7 +30,7 @@ EstadoDoArquivo estadoDe(const struct stat &dados)
 
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
-    struct stat dados {};
+    struct stat dados{};
     if (fstat(descritor, &dados) != 0) {
         return false;
     }

@@ -40,7 +40,7 @@ EstadoDoArquivo estadoDe(const struct _stat64 &dados)
 
 bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 {
-    struct _stat64 dados {};
+    struct _stat64 dados{};
     if (_fstat64(descritor, &dados) != 0) {
         return false;
     }

@@ -36,7 +36,7 @@ sigset_t conjuntoDe(bool soOsOuvidos)
     sigset_t conjunto;
     sigemptyset(&conjunto);
     for (const int sinal : SINAIS) {
-        struct sigaction atual {};
+        struct sigaction atual{};
         sigaction(sinal, nullptr, &atual);
         if (!soOsOuvidos || atual.sa_handler != SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
             sigaddset(&conjunto, sinal);
@@ -63,7 +63,7 @@ void semCore()
     if (sinal == SIGQUIT) {
         semCore();
     }
-    struct sigaction padrao {};
+    struct sigaction padrao{};
     padrao.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access)
     sigaction(sinal, &padrao, nullptr);
     sigset_t so;
