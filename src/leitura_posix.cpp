@@ -40,7 +40,7 @@ bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 
 bool estadoDoCaminho(const char *arquivo, EstadoDoArquivo &estado)
 {
-    struct stat dados {};
+    struct stat dados{};
     if (stat(arquivo, &dados) != 0) {
         return false;
     }

@@ -50,7 +50,7 @@ bool estadoDoArquivo(int descritor, EstadoDoArquivo &estado)
 
 bool estadoDoCaminho(const char *arquivo, EstadoDoArquivo &estado)
 {
-    struct _stat64 dados {};
+    struct _stat64 dados{};
     if (_stat64(arquivo, &dados) != 0) {
         return false;
     }

@@ -125,7 +125,7 @@ bool semJanelas(ClienteX &x)
 bool acabou(pid_t pid)
 {
     const auto limite = std::chrono::steady_clock::now() + 2s;
-    while (waitpid(pid, nullptr, WNOHANG) != pid && !(kill(pid, 0) != 0 && errno == ESRCH)) {
+    while (waitpid(pid, nullptr, WNOHANG) != pid && (kill(pid, 0) == 0 || errno != ESRCH)) {
         if (std::chrono::steady_clock::now() >= limite) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
