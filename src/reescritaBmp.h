@@ -3,13 +3,14 @@
 #ifndef REESCRITA_BMP_H
 #define REESCRITA_BMP_H
 
-#include <cstddef>
 #include <vector>
 
 #include "formatoBmp.h"
 
 // For a file problemaNoBmp accepts, with the layout it gave: the same picture as a file that it accepts too and
-// that the library's reader decodes exactly, in one pass and one new buffer. That file has a 40-byte header, the
+// that the library's reader decodes exactly, in one pass. Where the new form is no larger than the old, row by row,
+// it is written over the file inside its own buffer, so that no second copy of the picture is made; otherwise into
+// one new buffer. That file has a 40-byte header, the
 // three bit-field masks the reader knows right after it where there are any, the palette cut to the colours the
 // header gives the picture, then the rows bottom-up; the pixels kept as they are where the reader decodes them,
 // and otherwise:
@@ -21,6 +22,6 @@
 //   which the library's conversion to the screen's depth then keeps apart from the mask colour; a file whose alpha
 //   is 0 in every pixel is taken as having none.
 // A file already in the reader's form comes back as it is.
-std::vector<unsigned char> reescreverBmp(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato);
+std::vector<unsigned char> reescreverBmp(std::vector<unsigned char> arquivo, const FormatoBmp &formato);
 
 #endif

@@ -206,7 +206,7 @@ TEST_P(FiguraDoLeitorTest, PassesThroughTheRewritingUnchanged)
     const Bytes bytes = serializar(GetParam().fazer());
     FormatoBmp f;
     EXPECT_EQ(problemaParaABiblioteca(bytes.data(), bytes.size(), f), "");
-    EXPECT_TRUE(reescreverBmp(bytes.data(), bytes.size(), f) == bytes);
+    EXPECT_TRUE(reescreverBmp(bytes, f) == bytes);
 }
 
 // At 8 bits a true-colour picture must map to the screen's palette, as the library alone maps it, and a palette
@@ -247,7 +247,7 @@ TEST_P(ReescritaTest, PutsTheFileInTheReadersFormShowingTheSamePicture)
     FormatoBmp f;
     EXPECT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
     EXPECT_NE(problemaDeFormaParaABiblioteca(f), "");
-    const Bytes feito = reescreverBmp(bytes.data(), bytes.size(), f);
+    const Bytes feito = reescreverBmp(bytes, f);
     EXPECT_EQ(problemaParaABiblioteca(feito.data(), feito.size()), "");
     EXPECT_TRUE(GetParam().feito(formatoDe(feito)));
     EXPECT_EQ(comoAFiguraDiz(feito, bmp), "");
