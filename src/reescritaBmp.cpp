@@ -206,10 +206,11 @@ void escreverPixel(unsigned char *p, std::uint32_t cor, bool opaco, std::uint32_
     cor ^= (0U - std::uint32_t{cor == ROSA}) & (ROSA ^ rosa);
     const std::uint32_t visivel = 0U - std::uint32_t{opaco};
     cor = (cor & visivel) | (ROSA & ~visivel);
-    p[0] = static_cast<unsigned char>(cor & 0xFFU);
-    p[1] = static_cast<unsigned char>((cor >> 8U) & 0xFFU);
-    p[2] = static_cast<unsigned char>((cor >> 16U) & 0xFFU);
-    p[3] = static_cast<unsigned char>(cor >> 24U);  // 0, and so the four are stored at once
+    // Put together first, so that the four are stored at once.
+    const std::array<unsigned char, 4> bytes{static_cast<unsigned char>(cor & 0xFFU),
+                                             static_cast<unsigned char>((cor >> 8U) & 0xFFU),
+                                             static_cast<unsigned char>(cor >> 16U), 0};
+    std::memcpy(p, bytes.data(), bytes.size());
 }
 
 // A pixel of 2 or 4 bytes, the first the least significant.
