@@ -311,12 +311,14 @@ void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida 
 // light, to sRGB; values past full clipped to it, and the negative ones of the sign bit to 0. One look-up a channel.
 const unsigned char *tabelaSrgb()
 {
-    static const std::array<unsigned char, 1U << 16U> SRGB = [] {
-        std::array<unsigned char, 1U << 16U> tabela{};
+    // Made on the heap at the first 64-bit picture: the game's own is not one, and its start-up memory stays as it
+    // was.
+    static const std::vector<unsigned char> SRGB = [] {
+        std::vector<unsigned char> tabela(std::size_t{1} << 16U, 0);
         for (std::size_t v = 0; v < SINAL_64; ++v) {
             const double linear = static_cast<double>(std::min<std::size_t>(v, INTEIRO_64)) / INTEIRO_64;
             const double srgb = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-            tabela.at(v) = static_cast<unsigned char>(std::lround(srgb * 255));
+            tabela[v] = static_cast<unsigned char>(std::lround(srgb * 255));
         }
         return tabela;
     }();
