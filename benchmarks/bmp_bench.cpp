@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "Arquivos.h"
 #include "CorpusBmp.h"
@@ -93,13 +94,17 @@ void BM_Jogo(benchmark::State &state, const std::string &arquivo)
     }
 }
 
-// The check and the rewriting alone, from the bytes in memory.
+// The check and the rewriting alone, from the bytes in memory: a copy of them each time, made outside the timing,
+// since the rewriting may be made over them.
 void BM_Reescrita(benchmark::State &state, const Bytes &bytes)
 {
     for (auto _ : state) {
+        state.PauseTiming();
+        Bytes copia = bytes;
+        state.ResumeTiming();
         FormatoBmp formato;
-        problemaNoBmp(bytes.data(), bytes.size(), formato);
-        benchmark::DoNotOptimize(reescreverBmp(bytes.data(), bytes.size(), formato));
+        problemaNoBmp(copia.data(), copia.size(), formato);
+        benchmark::DoNotOptimize(reescreverBmp(std::move(copia), formato));
     }
 }
 

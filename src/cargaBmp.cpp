@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "leitura.h"
 #include "reescritaBmp.h"
@@ -116,7 +117,7 @@ BITMAP *decodificar(const std::vector<unsigned char> &dados, const FormatoBmp &f
 
 }  // namespace
 
-BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema)
+BITMAP *carregarBmpDaMemoria(std::vector<unsigned char> dados, std::string &problema)
 {
     FormatoBmp formato;
     problema = problemaNoBmp(dados.data(), dados.size(), formato);
@@ -128,7 +129,7 @@ BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::strin
     }
     // The rewritten bytes are checked again in the reader's form: a fault of the rewriting is then a refusal,
     // never a file the reader overruns.
-    const std::vector<unsigned char> reescritos = reescreverBmp(dados.data(), dados.size(), formato);
+    const std::vector<unsigned char> reescritos = reescreverBmp(std::move(dados), formato);
     FormatoBmp reescrito;
     problema = problemaParaABiblioteca(reescritos.data(), reescritos.size(), reescrito);
     if (!problema.empty()) {
@@ -144,5 +145,5 @@ BITMAP *carregarBmp(const char *arquivo, std::string &problema)
     if (!lerArquivo(arquivo, dados, problema)) {
         return nullptr;
     }
-    return carregarBmpDaMemoria(dados, problema);
+    return carregarBmpDaMemoria(std::move(dados), problema);
 }

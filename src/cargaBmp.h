@@ -10,8 +10,9 @@ struct BITMAP;
 
 // Checks the bytes, rewrites them into the form the library's reader decodes exactly where they are not in it
 // yet, then decodes them at the current colour depth and conversion; null, with `problema` set, when they are
-// refused or the library still makes nothing of them.
-BITMAP *carregarBmpDaMemoria(const std::vector<unsigned char> &dados, std::string &problema);
+// refused or the library still makes nothing of them. The bytes are taken, so that the rewriting can be made over
+// them.
+BITMAP *carregarBmpDaMemoria(std::vector<unsigned char> dados, std::string &problema);
 
 // Reads the file, then as carregarBmpDaMemoria.
 BITMAP *carregarBmp(const char *arquivo, std::string &problema);

@@ -1,5 +1,6 @@
 // The rewriting: the layout the check read, laid out again with a 40-byte header as the library's reader expects
-// it, written once into a buffer of its final size, row by row.
+// it, each byte written once, row by row: over the file's own bytes where the new form fits in them, otherwise into
+// a buffer of its final size.
 #include "reescritaBmp.h"
 
 #include <algorithm>
@@ -17,18 +18,28 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::uint32_t CABECALHO = BMP_CABECALHO_ARQUIVO + BMP_INFO_WINDOWS;
 constexpr std::uint32_t RESOLUCAO = 2835;   // 72 dots per inch, in dots per metre
 constexpr std::uint32_t INTEIRO_64 = 8192;  // a 64-bit pixel's full channel
+constexpr std::uint32_t SINAL_64 = 0x8000;  // a 64-bit channel's sign bit: below 0
+// The mask colour as a 32-bit pixel, red, green, blue, and the nearest colour the library keeps apart from it.
+constexpr std::uint32_t ROSA = 0xFF00FF;
+constexpr std::uint32_t ROSA_OPACO = 0xFF01FF;
 
-// The rewritten file's pixels: their kind, and how many bytes they take.
+// The rewritten file's pixels: their kind, where they start, and how many bytes they take.
 struct Saida {
     std::uint32_t bits = 0;
     std::uint32_t compressao = BMP_SEM_COMPRESSAO;
     bool comMascaras = false;
+    long long cores = 0;
+    std::uint32_t inicioDosPixels = 0;
+    std::size_t bytesPorLinha = 0;
     std::size_t bytesDosPixels = 0;
+    // Written over the file: no pixel grows and they start no later, so that, made in the order they are stored,
+    // none is written over a byte yet to be read.
+    bool noLugar = false;
 };
 
-long long bytesPorLinha(long long largura, std::uint32_t bits)
+std::size_t bytesPorLinha(long long largura, std::uint32_t bits)
 {
-    return (largura * bits + 31) / 32 * 4;
+    return static_cast<std::size_t>((largura * bits + 31) / 32 * 4);
 }
 
 Saida saidaDe(const FormatoBmp &f)
@@ -39,10 +50,14 @@ Saida saidaDe(const FormatoBmp &f)
         s.compressao = f.compressao;
         s.comMascaras = f.comCampos();
         s.bytesDosPixels = f.bytesDosPixels;
-        return s;
+    } else {
+        s.bits = f.bits == 2 ? 8 : f.rle24() ? 24 : 32;
+        s.bytesDosPixels = bytesPorLinha(f.largura, s.bits) * static_cast<std::size_t>(f.altura);
     }
-    s.bits = f.bits == 2 ? 8 : f.rle24() ? 24 : 32;
-    s.bytesDosPixels = static_cast<std::size_t>(bytesPorLinha(f.largura, s.bits) * f.altura);
+    s.bytesPorLinha = bytesPorLinha(f.largura, s.bits);
+    s.cores = s.bits <= 8 ? f.cores : 0;
+    s.inicioDosPixels = static_cast<std::uint32_t>(CABECALHO + (s.comMascaras ? 12 : 0) + 4 * s.cores);
+    s.noLugar = !f.rle24() && s.bits <= f.bits && s.inicioDosPixels <= f.inicioDosPixels;
     return s;
 }
 
@@ -58,18 +73,17 @@ void escrever32(Bytes &b, std::uint32_t v)
     escrever16(b, v >> 16U);
 }
 
-// The headers, the masks and the palette, in a buffer that has room for the pixels after them, which are appended
-// row by row: no byte of it is written twice.
-void escreverCabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &p)
+// The headers, the masks and the palette, all read before any byte of the file is written over, in a buffer with
+// room for `capacidade` bytes.
+Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, std::size_t capacidade)
 {
-    const long long cores = s.bits <= 8 ? f.cores : 0;
-    const auto inicio = static_cast<std::uint32_t>(CABECALHO + (s.comMascaras ? 12 : 0) + 4 * cores);
-    p.reserve(inicio + s.bytesDosPixels);
+    Bytes p;
+    p.reserve(capacidade);
     p.push_back('B');
     p.push_back('M');
-    escrever32(p, static_cast<std::uint32_t>(inicio + s.bytesDosPixels));
+    escrever32(p, static_cast<std::uint32_t>(s.inicioDosPixels + s.bytesDosPixels));
     escrever32(p, 0);
-    escrever32(p, inicio);
+    escrever32(p, s.inicioDosPixels);
     for (const std::uint32_t campo :
          {BMP_INFO_WINDOWS, static_cast<std::uint32_t>(f.largura), static_cast<std::uint32_t>(f.altura)}) {
         escrever32(p, campo);
@@ -77,17 +91,18 @@ void escreverCabecalhos(const unsigned char *dados, const FormatoBmp &f, const S
     escrever16(p, 1);
     escrever16(p, s.bits);
     for (const std::uint32_t campo : {s.compressao, static_cast<std::uint32_t>(s.bytesDosPixels), RESOLUCAO, RESOLUCAO,
-                                      static_cast<std::uint32_t>(cores), 0U}) {
+                                      static_cast<std::uint32_t>(s.cores), 0U}) {
         escrever32(p, campo);
     }
     for (std::size_t i = 0; s.comMascaras && i < 3; ++i) {
         escrever32(p, f.mascaras.at(i));
     }
     // Entries as a 40-byte header's file holds them: blue, green, red and a zero byte.
-    for (long long i = 0; i < cores; ++i) {
+    for (long long i = 0; i < s.cores; ++i) {
         const unsigned char *cor = dados + f.inicioDaPaleta + static_cast<std::size_t>(i) * f.bytesPorCor;
         p.insert(p.end(), {cor[0], cor[1], cor[2], 0});
     }
+    return p;
 }
 
 // The stored row that is `y` rows from the bottom of the picture.
@@ -97,29 +112,60 @@ const unsigned char *linha(const unsigned char *dados, const FormatoBmp &f, long
     return dados + f.inicioDosPixels + static_cast<std::size_t>(guardada * f.bytesPorLinha());
 }
 
-void copiarLinhas(const unsigned char *dados, const FormatoBmp &f, Bytes &destino)
+// Rows stored top-down turned bottom-up, swapped in pairs through one row's buffer.
+void inverterLinhas(unsigned char *pixels, std::size_t bytes, long long altura)
 {
-    if (f.rle()) {
-        destino.insert(destino.end(), dados + f.inicioDosPixels, dados + f.inicioDosPixels + f.bytesDosPixels);
-        return;
-    }
-    const auto bytes = static_cast<std::size_t>(f.bytesPorLinha());
-    for (long long y = 0; y < f.altura; ++y) {
-        destino.insert(destino.end(), linha(dados, f, y), linha(dados, f, y) + bytes);
+    Bytes fila(bytes);
+    for (long long y = 0; y < altura / 2; ++y) {
+        unsigned char *baixo = pixels + static_cast<std::size_t>(y) * bytes;
+        unsigned char *cima = pixels + static_cast<std::size_t>(altura - 1 - y) * bytes;
+        std::memcpy(fila.data(), baixo, bytes);
+        std::memcpy(baixo, cima, bytes);
+        std::memcpy(cima, fila.data(), bytes);
     }
 }
 
-// Each row is made in a buffer small enough to stay in the cache, then appended.
-template <typename Fazer> void porLinhas(const FormatoBmp &f, std::size_t bytes, Bytes &destino, Fazer fazer)
+// Makes every rewritten row from its stored row with `fazer(origem, destino)`. Over the file, the rows are made in
+// the order they are stored and turned bottom-up afterwards where they were not; in a new buffer, bottom-up at
+// once, each in a row that stays in the cache and is then appended.
+template <typename Fazer>
+void porLinhas(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino, Fazer fazer)
 {
-    Bytes fila(bytes, 0);
+    if (s.noLugar) {
+        unsigned char *pixels = destino.data() + s.inicioDosPixels;
+        const auto guardada = static_cast<std::size_t>(f.bytesPorLinha());
+        for (long long y = 0; y < f.altura; ++y) {
+            const auto n = static_cast<std::size_t>(y);
+            fazer(dados + f.inicioDosPixels + n * guardada, pixels + n * s.bytesPorLinha);
+        }
+        if (f.deCimaParaBaixo) {
+            inverterLinhas(pixels, s.bytesPorLinha, f.altura);
+        }
+        return;
+    }
+    Bytes fila(s.bytesPorLinha, 0);
     for (long long y = 0; y < f.altura; ++y) {
-        fazer(y, fila.data());
+        fazer(linha(dados, f, y), fila.data());
         destino.insert(destino.end(), fila.begin(), fila.end());
     }
 }
 
-void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, Bytes &destino)
+void copiarPixels(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+{
+    if (!f.rle()) {
+        porLinhas(dados, f, s, destino, [&s](const unsigned char *origem, unsigned char *fila) {
+            if (origem != fila) {
+                std::memmove(fila, origem, s.bytesPorLinha);
+            }
+        });
+    } else if (s.noLugar) {
+        std::memmove(destino.data() + s.inicioDosPixels, dados + f.inicioDosPixels, f.bytesDosPixels);
+    } else {
+        destino.insert(destino.end(), dados + f.inicioDosPixels, dados + f.inicioDosPixels + f.bytesDosPixels);
+    }
+}
+
+void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
 {
     static const std::array<std::array<unsigned char, 4>, 256> QUATRO = [] {
         std::array<std::array<unsigned char, 4>, 256> tabela{};
@@ -130,30 +176,52 @@ void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, Bytes &dest
         }
         return tabela;
     }();
-    const auto bytes = static_cast<std::size_t>(bytesPorLinha(f.largura, 8));
-    porLinhas(f, bytes, destino, [&](long long y, unsigned char *fila) {
-        const unsigned char *origem = linha(dados, f, y);
-        for (std::size_t i = 0; i < bytes / 4; ++i) {
+    porLinhas(dados, f, s, destino, [&s](const unsigned char *origem, unsigned char *fila) {
+        for (std::size_t i = 0; i < s.bytesPorLinha / 4; ++i) {
             std::memcpy(fila + 4 * i, QUATRO.at(origem[i]).data(), 4);
         }
     });
 }
 
-// One 32-bit BI_RGB pixel, blue first. With alpha, a transparent one is the mask colour and an opaque one of the
-// mask colour is moved off it.
-void pixel32(unsigned char *p, unsigned r, unsigned g, unsigned b, bool comAlfa, bool opaco)
+// Whether any pixel's `alfa` is other than 0.
+template <typename Alfa> bool algumAlfa(const unsigned char *dados, const FormatoBmp &f, std::size_t bytes, Alfa alfa)
 {
-    if (comAlfa && !opaco) {
-        r = 255;
-        g = 0;
-        b = 255;
-    } else if (comAlfa && r == 255 && g == 0 && b == 255) {
-        g = 1;
+    for (long long y = 0; y < f.altura; ++y) {
+        const unsigned char *p = linha(dados, f, y);
+        for (long long x = 0; x < f.largura; ++x, p += bytes) {
+            if (alfa(p) != 0) {
+                return true;
+            }
+        }
     }
-    p[0] = static_cast<unsigned char>(b);
-    p[1] = static_cast<unsigned char>(g);
-    p[2] = static_cast<unsigned char>(r);
-    p[3] = 0;
+    return false;
+}
+
+// One 32-bit BI_RGB pixel, blue first, from red, green and blue in the low 24 bits. A pixel that is not opaque is
+// the mask colour, and an opaque one of the mask colour is `rosa`: moved off it where the picture has alpha, the
+// mask colour itself where it has none, and so every pixel is opaque. Masks rather than branches, which opacity
+// that changes from pixel to pixel would mispredict.
+void escreverPixel(unsigned char *p, std::uint32_t cor, bool opaco, std::uint32_t rosa)
+{
+    cor ^= (0U - std::uint32_t{cor == ROSA}) & (ROSA ^ rosa);
+    const std::uint32_t visivel = 0U - std::uint32_t{opaco};
+    cor = (cor & visivel) | (ROSA & ~visivel);
+    // Put together first, so that the four are stored at once.
+    const std::array<unsigned char, 4> bytes{static_cast<unsigned char>(cor & 0xFFU),
+                                             static_cast<unsigned char>((cor >> 8U) & 0xFFU),
+                                             static_cast<unsigned char>(cor >> 16U), 0};
+    std::memcpy(p, bytes.data(), bytes.size());
+}
+
+// A pixel of 2 or 4 bytes, the first the least significant.
+template <std::size_t BYTES> std::uint32_t palavra(const unsigned char *p);
+template <> std::uint32_t palavra<2>(const unsigned char *p)
+{
+    return p[0] | (std::uint32_t{p[1]} << 8U);
+}
+template <> std::uint32_t palavra<4>(const unsigned char *p)
+{
+    return p[0] | (std::uint32_t{p[1]} << 8U) | (std::uint32_t{p[2]} << 16U) | (std::uint32_t{p[3]} << 24U);
 }
 
 // Where one channel lies in a pixel, and its values at 8 bits, rounded to the nearest, from a table. A channel
@@ -178,13 +246,14 @@ public:
     }
     bool existe() const { return mascara != 0; }
     // What the pixel loop needs, to keep in registers: the bytes it writes could otherwise alias the members.
+    // Without a mask every value is 0, and at least half of it.
     struct Leitura {
         std::uint32_t mascara;
         unsigned deslocamento;
         std::uint32_t metade;
         const unsigned char *oito;
         std::uint32_t valor(std::uint32_t pixel) const { return (pixel & mascara) >> deslocamento; }
-        unsigned oitoBits(std::uint32_t pixel) const { return oito[valor(pixel)]; }
+        std::uint32_t oitoBits(std::uint32_t pixel) const { return oito[valor(pixel)]; }
     };
     Leitura leitura() const { return {mascara, deslocamento, metade, tabela.data()}; }
 
@@ -195,79 +264,97 @@ private:
     std::vector<unsigned char> tabela;
 };
 
-// Bit fields to 32-bit BI_RGB; whether any pixel's alpha is other than 0.
-bool camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, Bytes &destino, bool comAlfa)
+// Bit fields of `BYTES` bytes a pixel to 32-bit BI_RGB. Where red, green and blue are already 8 bits each in the
+// places 32-bit BI_RGB has them, as in most files with alpha, their bits are kept as they are and the tables are
+// passed by.
+template <std::size_t BYTES, bool RGB888>
+void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
 {
     const Canal vermelho(f.mascaras[0]);
     const Canal verde(f.mascaras[1]);
     const Canal azul(f.mascaras[2]);
-    const Canal alfa(f.mascaras[3]);
-    const Canal::Leitura r = vermelho.leitura();
-    const Canal::Leitura g = verde.leitura();
-    const Canal::Leitura b = azul.leitura();
-    const Canal::Leitura a = alfa.leitura();
-    const bool dois = f.bits == 16;
-    std::uint32_t alfas = 0;
-    Bytes fila(static_cast<std::size_t>(f.largura) * 4, 0);
-    for (long long y = 0; y < f.altura; ++y) {
-        const unsigned char *origem = linha(dados, f, y);
-        unsigned char *p = fila.data();
-        for (long long x = 0; x < f.largura; ++x, p += 4) {
-            std::uint32_t palavra = origem[0] | (std::uint32_t{origem[1]} << 8U);
-            if (dois) {
-                origem += 2;
-            } else {
-                palavra |= (std::uint32_t{origem[2]} << 16U) | (std::uint32_t{origem[3]} << 24U);
-                origem += 4;
-            }
-            const std::uint32_t transparencia = a.valor(palavra);
-            alfas |= transparencia;
-            pixel32(p, r.oitoBits(palavra), g.oitoBits(palavra), b.oitoBits(palavra), comAlfa,
-                    transparencia >= a.metade);
+    const Canal alfaDoArquivo(f.mascaras[3]);
+    const Canal::Leitura a = alfaDoArquivo.leitura();
+    const bool comAlfa = alfaDoArquivo.existe() &&
+                         algumAlfa(dados, f, BYTES, [a](const unsigned char *p) { return a.valor(palavra<BYTES>(p)); });
+    const Canal alfa(comAlfa ? f.mascaras[3] : 0);
+    struct Campos {
+        Canal::Leitura r, g, b, a;
+        std::uint32_t rosa;
+        long long largura;
+    };
+    const std::uint32_t rosa = comAlfa ? ROSA_OPACO : ROSA;
+    const Campos c{vermelho.leitura(), verde.leitura(), azul.leitura(), alfa.leitura(), rosa, f.largura};
+    porLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
+        const Campos k = c;  // in registers: the bytes written could alias it where it lies
+        for (long long x = 0; x < k.largura; ++x, origem += BYTES, fila += 4) {
+            const std::uint32_t v = palavra<BYTES>(origem);
+            const std::uint32_t cor =
+                RGB888 ? v & 0xFFFFFFU : (k.r.oitoBits(v) << 16U) | (k.g.oitoBits(v) << 8U) | k.b.oitoBits(v);
+            escreverPixel(fila, cor, k.a.valor(v) >= k.a.metade, k.rosa);
         }
-        destino.insert(destino.end(), fila.begin(), fila.end());
-    }
-    return alfas != 0;
+    });
 }
 
-// 64-bit channels at 8 bits: fixed point with 8192 for full, linear light, to sRGB.
+template <std::size_t BYTES>
+void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+{
+    const auto &m = f.mascaras;
+    if (BYTES == 4 && m[0] == 0xFF0000U && m[1] == 0xFF00U && m[2] == 0xFFU) {
+        camposEmRgb32<BYTES, true>(dados, f, s, destino);
+    } else {
+        camposEmRgb32<BYTES, false>(dados, f, s, destino);
+    }
+}
+
+// Each 64-bit colour channel at 8 bits, from its 16 bits as stored: fixed point with 8192 for full, in linear
+// light, to sRGB; values past full clipped to it, and the negative ones of the sign bit to 0. One look-up a channel.
 const unsigned char *tabelaSrgb()
 {
-    static const std::array<unsigned char, INTEIRO_64 + 1> SRGB = [] {
-        std::array<unsigned char, INTEIRO_64 + 1> tabela{};
-        for (std::size_t v = 0; v <= INTEIRO_64; ++v) {
-            const double linear = static_cast<double>(v) / INTEIRO_64;
+    // Made on the heap at the first 64-bit picture: the game's own is not one, and its start-up memory stays as it
+    // was.
+    static const std::vector<unsigned char> SRGB = [] {
+        std::vector<unsigned char> tabela(std::size_t{1} << 16U, 0);
+        for (std::size_t v = 0; v < SINAL_64; ++v) {
+            const double linear = static_cast<double>(std::min<std::size_t>(v, INTEIRO_64)) / INTEIRO_64;
             const double srgb = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-            tabela.at(v) = static_cast<unsigned char>(std::lround(srgb * 255));
+            tabela[v] = static_cast<unsigned char>(std::lround(srgb * 255));
         }
         return tabela;
     }();
     return SRGB.data();
 }
 
-// One 16-bit channel, with values past full, and the negative ones of the sign bit, clipped.
 std::uint32_t canal64(const unsigned char *pixel, std::size_t i)
 {
-    const std::uint32_t v = pixel[2 * i] | (std::uint32_t{pixel[2 * i + 1]} << 8U);
-    return v >= 0x8000U ? 0 : std::min(v, INTEIRO_64);
+    return pixel[2 * i] | (std::uint32_t{pixel[2 * i + 1]} << 8U);
 }
 
-bool bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, Bytes &destino, bool comAlfa)
+// The alpha channel clipped as the colours are, a mask rather than a branch, as in escreverPixel.
+std::uint32_t alfa64(const unsigned char *pixel)
 {
-    const unsigned char *srgb = tabelaSrgb();
-    std::uint32_t alfas = 0;
-    Bytes fila(static_cast<std::size_t>(f.largura) * 4, 0);
-    for (long long y = 0; y < f.altura; ++y) {
-        const unsigned char *p = linha(dados, f, y);
-        unsigned char *q = fila.data();
-        for (long long x = 0; x < f.largura; ++x, p += 8, q += 4) {
-            const std::uint32_t a = canal64(p, 3);
-            alfas |= a;
-            pixel32(q, srgb[canal64(p, 2)], srgb[canal64(p, 1)], srgb[canal64(p, 0)], comAlfa, 2 * a >= INTEIRO_64);
+    const std::uint32_t v = canal64(pixel, 3);
+    return std::min(v, INTEIRO_64) & (0U - std::uint32_t{v < SINAL_64});
+}
+
+void bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+{
+    const bool comAlfa = algumAlfa(dados, f, 8, alfa64);
+    struct Bits64 {
+        const unsigned char *srgb;
+        std::uint32_t metade;  // 0 without alpha: every pixel is opaque
+        std::uint32_t rosa;
+        long long largura;
+    };
+    const Bits64 c{tabelaSrgb(), comAlfa ? INTEIRO_64 / 2 : 0, comAlfa ? ROSA_OPACO : ROSA, f.largura};
+    porLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
+        const Bits64 k = c;  // in registers, as above
+        for (long long x = 0; x < k.largura; ++x, origem += 8, fila += 4) {
+            const std::uint32_t cor = (std::uint32_t{k.srgb[canal64(origem, 2)]} << 16U) |
+                                      (std::uint32_t{k.srgb[canal64(origem, 1)]} << 8U) | k.srgb[canal64(origem, 0)];
+            escreverPixel(fila, cor, alfa64(origem) >= k.metade, k.rosa);
         }
-        destino.insert(destino.end(), fila.begin(), fila.end());
-    }
-    return alfas != 0;
+    });
 }
 
 // Decodes RLE24 onto rows of the mask colour.
@@ -293,49 +380,56 @@ private:
     long long linha;
 };
 
-void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, Bytes &destino)
+void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, const Saida &s, Bytes &destino)
 {
-    const auto bytes = static_cast<std::size_t>(bytesPorLinha(f.largura, 24));
     const std::size_t inicio = destino.size();
-    porLinhas(f, bytes, destino, [&](long long /*y*/, unsigned char *fila) {
-        for (long long x = 0; x < f.largura; ++x, fila += 3) {
-            fila[0] = 255;
-            fila[1] = 0;
-            fila[2] = 255;
-        }
-    });
-    PintorRle24 pintor(destino.data() + inicio, static_cast<long long>(bytes));
+    Bytes fila(s.bytesPorLinha, 0);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(f.largura); ++x) {
+        fila[3 * x] = 255;
+        fila[3 * x + 2] = 255;
+    }
+    for (long long y = 0; y < f.altura; ++y) {
+        destino.insert(destino.end(), fila.begin(), fila.end());
+    }
+    PintorRle24 pintor(destino.data() + inicio, static_cast<long long>(s.bytesPorLinha));
     percorrerRle(dados, tamanho, f, pintor);
 }
 
-void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, Bytes &destino)
+// With `destino` the file's own buffer where the pixels are rewritten over it, already holding the new headers.
+void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, const Saida &s,
+                      Bytes &destino)
 {
     if (f.pixelsDaBiblioteca()) {
-        copiarLinhas(dados, f, destino);
+        copiarPixels(dados, f, s, destino);
     } else if (f.bits == 2) {
-        doisBitsEmOito(dados, f, destino);
+        doisBitsEmOito(dados, f, s, destino);
     } else if (f.rle24()) {
-        rle24EmRgb24(dados, tamanho, f, destino);
+        rle24EmRgb24(dados, tamanho, f, s, destino);
+    } else if (f.bits == 64) {
+        bits64EmRgb32(dados, f, s, destino);
+    } else if (f.bits == 16) {
+        camposEmRgb32<2>(dados, f, s, destino);
     } else {
-        const auto converter = f.bits == 64 ? bits64EmRgb32 : camposEmRgb32;
-        const bool comAlfa = f.bits == 64 || Canal(f.mascaras[3]).existe();
-        const std::size_t inicio = destino.size();
-        if (!converter(dados, f, destino, comAlfa) && comAlfa) {
-            destino.resize(inicio);
-            converter(dados, f, destino, false);
-        }
+        camposEmRgb32<4>(dados, f, s, destino);
     }
 }
 
 }  // namespace
 
-Bytes reescreverBmp(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato)
+Bytes reescreverBmp(Bytes arquivo, const FormatoBmp &formato)
 {
     if (problemaDeFormaParaABiblioteca(formato).empty()) {
-        return {dados, dados + tamanho};
+        return arquivo;
     }
-    Bytes arquivo;
-    escreverCabecalhos(dados, formato, saidaDe(formato), arquivo);
-    reescreverPixels(dados, tamanho, formato, arquivo);
+    const Saida saida = saidaDe(formato);
+    if (!saida.noLugar) {
+        Bytes novo = cabecalhos(arquivo.data(), formato, saida, saida.inicioDosPixels + saida.bytesDosPixels);
+        reescreverPixels(arquivo.data(), arquivo.size(), formato, saida, novo);
+        return novo;
+    }
+    const Bytes novos = cabecalhos(arquivo.data(), formato, saida, saida.inicioDosPixels);
+    std::copy(novos.begin(), novos.end(), arquivo.begin());
+    reescreverPixels(arquivo.data(), arquivo.size(), formato, saida, arquivo);
+    arquivo.resize(saida.inicioDosPixels + saida.bytesDosPixels);
     return arquivo;
 }

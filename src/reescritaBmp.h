@@ -3,16 +3,16 @@
 #ifndef REESCRITA_BMP_H
 #define REESCRITA_BMP_H
 
-#include <cstddef>
 #include <vector>
 
 #include "formatoBmp.h"
 
 // For a file problemaNoBmp accepts, with the layout it gave: the same picture as a file that it accepts too and
-// that the library's reader decodes exactly, in one pass and one new buffer. That file has a 40-byte header, the
-// three bit-field masks the reader knows right after it where there are any, the palette cut to the colours the
-// header gives the picture, then the rows bottom-up; the pixels kept as they are where the reader decodes them,
-// and otherwise:
+// that the library's reader decodes exactly, in one pass: written over the file's own bytes where no pixel grows
+// and the new header is no longer than the old, so that the picture is never held twice, otherwise into one new
+// buffer. That file has a 40-byte header, the three bit-field masks the reader knows right after it where there are
+// any, the palette cut to the colours the header gives the picture, then the rows bottom-up; the pixels kept as
+// they are where the reader decodes them, and otherwise:
 // - 2-bit pixels to 8-bit ones with the same palette;
 // - OS/2's RLE24 to 24-bit rows, where the pixels that moves and ends of line skip are the mask colour;
 // - other bit fields, alpha, and 64-bit pixels (16 bits a channel, 8192 for full, linear light, as Windows' own
@@ -21,6 +21,6 @@
 //   which the library's conversion to the screen's depth then keeps apart from the mask colour; a file whose alpha
 //   is 0 in every pixel is taken as having none.
 // A file already in the reader's form comes back as it is.
-std::vector<unsigned char> reescreverBmp(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato);
+std::vector<unsigned char> reescreverBmp(std::vector<unsigned char> arquivo, const FormatoBmp &formato);
 
 #endif

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "Arquivos.h"
 #include "CorpusBmp.h"
@@ -206,7 +207,7 @@ TEST_P(FiguraDoLeitorTest, PassesThroughTheRewritingUnchanged)
     const Bytes bytes = serializar(GetParam().fazer());
     FormatoBmp f;
     EXPECT_EQ(problemaParaABiblioteca(bytes.data(), bytes.size(), f), "");
-    EXPECT_TRUE(reescreverBmp(bytes.data(), bytes.size(), f) == bytes);
+    EXPECT_TRUE(reescreverBmp(bytes, f) == bytes);
 }
 
 // At 8 bits a true-colour picture must map to the screen's palette, as the library alone maps it, and a palette
@@ -247,7 +248,7 @@ TEST_P(ReescritaTest, PutsTheFileInTheReadersFormShowingTheSamePicture)
     FormatoBmp f;
     EXPECT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
     EXPECT_NE(problemaDeFormaParaABiblioteca(f), "");
-    const Bytes feito = reescreverBmp(bytes.data(), bytes.size(), f);
+    const Bytes feito = reescreverBmp(bytes, f);
     EXPECT_EQ(problemaParaABiblioteca(feito.data(), feito.size()), "");
     EXPECT_TRUE(GetParam().feito(formatoDe(feito)));
     EXPECT_EQ(comoAFiguraDiz(feito, bmp), "");
@@ -294,6 +295,25 @@ INSTANTIATE_TEST_SUITE_P(
         Reescrita{"rgb8_paleta_300_13x7", juntos}, Reescrita{"rgb4_paleta_curta_13x7", juntos},
         Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos}, Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
     nomeDoCaso<Reescrita>);
+
+// Where no pixel grows, the rewriting is made over the file's own bytes, so that the picture is never held twice;
+// where pixels grow, or the new header is longer than the old, into a buffer of its own.
+TEST_F(LeituraBmpTest, RewritesOverTheFilesOwnBytesWhereTheNewFormFitsInThem)
+{
+    const std::vector<std::pair<std::string, bool>> casos{
+        {"v124_argb8888_32_13x7", true}, {"cima_rgb64_13x7", true},    {"cima_rgb24_13x7", true},
+        {"v108_rle8_13x7", true},        {"rgb2_13x7", false},         {"campos_rgb444_16_13x7", false},
+        {"os2v2_rle24_13x7", false},     {"os2v2_16_rgb4_13x7", false}};
+    for (const auto &[nome, noLugar] : casos) {
+        SCOPED_TRACE(nome);
+        Bytes bytes = serializar(figura(nome));
+        FormatoBmp f;
+        ASSERT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
+        const unsigned char *arquivo = bytes.data();
+        const Bytes feito = reescreverBmp(std::move(bytes), f);
+        EXPECT_EQ(feito.data() == arquivo, noLugar);
+    }
+}
 
 TEST_F(LeituraBmpTest, AnAlphaUnderHalfIsTransparentAndTheRestOpaqueTheMaskColourToo)
 {
