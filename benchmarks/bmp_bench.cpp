@@ -120,6 +120,20 @@ void BM_Biblioteca(benchmark::State &state, const std::string &arquivo)
     }
 }
 
+// Why a run was refused, or nothing: Google Benchmark 1.8 renamed a run's error to a "skip" (Debian 12 carries 1.7,
+// Debian 13 1.9), so each overload serves the releases whose run has its fields; 0, an int, picks the first where
+// a release had both.
+template <typename Corrida>
+auto motivoDaRecusa(const Corrida &corrida, int /*antes*/) -> decltype(corrida.error_message)
+{
+    return corrida.error_occurred ? corrida.error_message : std::string();
+}
+template <typename Corrida>
+auto motivoDaRecusa(const Corrida &corrida, long /*depois*/) -> decltype(corrida.skip_message)
+{
+    return corrida.skipped ? corrida.skip_message : std::string();
+}
+
 // Shows Google Benchmark's aggregates and keeps every repetition's time for the medians.
 class Resumo : public benchmark::ConsoleReporter {
 public:
@@ -131,8 +145,8 @@ public:
         for (const Run &corrida : corridas) {
             if (corrida.run_type == Run::RT_Aggregate) {
                 agregados.push_back(corrida);
-            } else if (corrida.error_occurred) {
-                recusados[corrida.run_name.str()] = corrida.error_message;
+            } else if (const std::string motivo = motivoDaRecusa(corrida, 0); !motivo.empty()) {
+                recusados[corrida.run_name.str()] = motivo;
             } else {
                 tempos[corrida.run_name.str()].push_back(corrida.GetAdjustedRealTime());
             }
