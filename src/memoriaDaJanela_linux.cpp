@@ -1,27 +1,23 @@
-// The window's shared memory handed to the system on Linux: the segments this process made, in /proc.
+// The window's shared memory handed to the system on Linux: the segments this process made, found through the
+// kernel's own table of them. Nothing here allocates, since it also runs where memory has run out and where the X
+// server went away in the middle of a library call, whose C frames an exception could not cross.
+#include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <limits>
-#include <string>
 
 #include "memoriaDaJanela.h"
 
 void entregarMemoriaDaJanela()
 {
     const pid_t jogo = getpid();
-    std::ifstream segmentos("/proc/sysvipc/shm");
-    segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    long long chave = 0;
-    int id = 0;
-    std::string permissoes;
-    long long tamanho = 0;
-    pid_t criador = 0;
-    while (segmentos >> chave >> id >> permissoes >> tamanho >> criador) {
-        if (criador == jogo) {
+    shm_info tabela{};
+    // SHM_INFO and SHM_STAT take their results through the system call's one pointer type.
+    const int ultima = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds *>(&tabela));  // NOLINT(*-reinterpret-cast)
+    for (int indice = 0; indice <= ultima; ++indice) {
+        shmid_ds segmento{};
+        const int id = shmctl(indice, SHM_STAT, &segmento);
+        if (id >= 0 && segmento.shm_cpid == jogo) {
             shmctl(id, IPC_RMID, nullptr);
         }
-        segmentos.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
 }

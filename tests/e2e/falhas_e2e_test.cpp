@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Momentos, ServidorPerdidoTest,
                              Momento{"biblioteca_iniciada", SYS_shmget, nullptr, 1, false, Figura::Normal},
                              Momento{"memoria_feita", SYS_shmget, nullptr, 1, true, Figura::Normal},
                              Momento{"memoria_ligada", SYS_shmat, nullptr, 1, true, Figura::Normal},
-                             Momento{"janela_aberta", SYS_openat, "/proc/sysvipc/shm", 1, true, Figura::Normal},
+                             Momento{"janela_aberta", SYS_shmctl, nullptr, 1, true, Figura::Normal},
                              // The keyboard, which reads the X locale's files and then asks the server for its maps.
                              Momento{"teclado", SYS_openat, "X11/locale/locale.alias", 1, false, Figura::Normal},
                              Momento{"teclado_composicao", SYS_openat, "/Compose", 2, true, Figura::Normal},
