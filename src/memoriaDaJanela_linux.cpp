@@ -5,10 +5,14 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "memoriaDaJanela.h"
 
 void entregarMemoriaDaJanela()
 {
+    // Called right after the window's opening, whose failure the caller then reports by errno.
+    const int erro = errno;
     const pid_t jogo = getpid();
     shm_info tabela{};
     // SHM_INFO and SHM_STAT take their results through the system call's one pointer type.
@@ -20,4 +24,5 @@ void entregarMemoriaDaJanela()
             shmctl(id, IPC_RMID, nullptr);
         }
     }
+    errno = erro;
 }
