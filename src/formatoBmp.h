@@ -12,6 +12,12 @@
 constexpr long long LADO_MAXIMO_BMP = 16384;
 constexpr long long PIXELS_MAXIMOS_BMP = 1LL << 25;
 
+// Bytes in one uncompressed row of `largura` pixels of `bits` each, padded to 32 bits as the format stores rows.
+constexpr long long bytesPorLinhaBmp(long long largura, long long bits)
+{
+    return (largura * bits + 31) / 32 * 4;
+}
+
 // Offsets from the file's start. The file header: the "BM" mark, the file's size, the pixels' offset.
 constexpr std::size_t BMP_TAMANHO_DO_ARQUIVO = 2;
 constexpr std::size_t BMP_INICIO_DOS_PIXELS = 10;
@@ -83,8 +89,8 @@ struct FormatoBmp {
     // The palette entries that lie before the pixels. An entry whose colour bytes all lie there counts whole
     // though the pixels start on its fourth, reserved, byte: that byte carries nothing.
     long long entradasAntesDosPixels() const;
-    // Bytes in one uncompressed row, padded to 32 bits.
-    long long bytesPorLinha() const { return (largura * bits + 31) / 32 * 4; }
+    // Bytes in one uncompressed row of the file.
+    long long bytesPorLinha() const { return bytesPorLinhaBmp(largura, bits); }
 };
 
 #endif

@@ -37,11 +37,6 @@ struct Saida {
     bool noLugar = false;
 };
 
-std::size_t bytesPorLinha(long long largura, std::uint32_t bits)
-{
-    return static_cast<std::size_t>((largura * bits + 31) / 32 * 4);
-}
-
 Saida saidaDe(const FormatoBmp &f)
 {
     Saida s;
@@ -52,9 +47,9 @@ Saida saidaDe(const FormatoBmp &f)
         s.bytesDosPixels = f.bytesDosPixels;
     } else {
         s.bits = f.bits == 2 ? 8 : f.rle24() ? 24 : 32;
-        s.bytesDosPixels = bytesPorLinha(f.largura, s.bits) * static_cast<std::size_t>(f.altura);
+        s.bytesDosPixels = static_cast<std::size_t>(bytesPorLinhaBmp(f.largura, s.bits) * f.altura);
     }
-    s.bytesPorLinha = bytesPorLinha(f.largura, s.bits);
+    s.bytesPorLinha = static_cast<std::size_t>(bytesPorLinhaBmp(f.largura, s.bits));
     s.cores = s.bits <= 8 ? f.cores : 0;
     s.inicioDosPixels = static_cast<std::uint32_t>(CABECALHO + (s.comMascaras ? 12 : 0) + 4 * s.cores);
     s.noLugar = !f.rle24() && s.bits <= f.bits && s.inicioDosPixels <= f.inicioDosPixels;
