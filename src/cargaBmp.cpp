@@ -17,11 +17,18 @@
 
 namespace {
 
-// The packfile the library's BMP reader reads from: the bytes already in memory.
+// The packfile the library's BMP reader reads from: the bytes already in memory. The reader takes most pictures a
+// byte at a time, so a byte is one comparison away.
 struct Memoria {
-    const std::vector<unsigned char> *dados;
-    std::size_t posicao;
+    const unsigned char *posicao;
+    const unsigned char *inicio;
+    const unsigned char *fim;
 };
+
+std::size_t restantes(const Memoria &m)
+{
+    return static_cast<std::size_t>(m.fim - m.posicao);
+}
 
 int fechar(void * /*userdata*/)
 {
@@ -31,13 +38,13 @@ int fechar(void * /*userdata*/)
 int lerByte(void *userdata)
 {
     auto *m = static_cast<Memoria *>(userdata);
-    return m->posicao < m->dados->size() ? (*m->dados)[m->posicao++] : EOF;
+    return m->posicao < m->fim ? *m->posicao++ : EOF;
 }
 
 int devolverByte(int c, void *userdata)
 {
     auto *m = static_cast<Memoria *>(userdata);
-    if (m->posicao == 0) {
+    if (m->posicao == m->inicio) {
         return EOF;
     }
     --m->posicao;
@@ -47,9 +54,8 @@ int devolverByte(int c, void *userdata)
 long lerBytes(void *destino, long quantos, void *userdata)
 {
     auto *m = static_cast<Memoria *>(userdata);
-    const std::size_t restantes = m->dados->size() - m->posicao;
-    const std::size_t lidos = quantos < 0 ? 0 : std::min(static_cast<std::size_t>(quantos), restantes);
-    std::memcpy(destino, m->dados->data() + m->posicao, lidos);
+    const std::size_t lidos = quantos < 0 ? 0 : std::min(static_cast<std::size_t>(quantos), restantes(*m));
+    std::memcpy(destino, m->posicao, lidos);
     m->posicao += lidos;
     return static_cast<long>(lidos);
 }
@@ -67,19 +73,18 @@ long semEscritas(const void * /*origem*/, long /*quantos*/, void * /*userdata*/)
 int avancar(void *userdata, int quantos)
 {
     auto *m = static_cast<Memoria *>(userdata);
-    const std::size_t restantes = m->dados->size() - m->posicao;
-    if (quantos < 0 || static_cast<std::size_t>(quantos) > restantes) {
-        m->posicao = m->dados->size();
+    if (quantos < 0 || static_cast<std::size_t>(quantos) > restantes(*m)) {
+        m->posicao = m->fim;
         return -1;
     }
-    m->posicao += static_cast<std::size_t>(quantos);
+    m->posicao += quantos;
     return 0;
 }
 
 int noFim(void *userdata)
 {
     const auto *m = static_cast<Memoria *>(userdata);
-    return m->posicao >= m->dados->size() ? 1 : 0;
+    return m->posicao == m->fim ? 1 : 0;
 }
 
 int semErro(void * /*userdata*/)
@@ -96,7 +101,7 @@ const PACKFILE_VTABLE MEMORIA = {fechar,      lerByte, devolverByte, lerBytes, s
 // reader maps its colours to the screen's palette.
 BITMAP *decodificar(const std::vector<unsigned char> &dados, const FormatoBmp &formato, std::string &problema)
 {
-    Memoria memoria{&dados, 0};
+    Memoria memoria{dados.data(), dados.data(), dados.data() + dados.size()};
     PACKFILE *arquivo = pack_fopen_vtable(&MEMORIA, &memoria);
     if (arquivo == nullptr) {
         problema = "there is no memory to read it";

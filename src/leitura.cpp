@@ -1,6 +1,7 @@
 // Reading a file's bytes, the same way on every system: a regular file of sane size, read whole.
 #include "leitura.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -8,15 +9,20 @@
 
 namespace {
 
-// Reads until the end of the file or `dados` is full; false on a read error.
-bool lerTudo(int descritor, std::vector<unsigned char> &dados)
+// Reads until the end of the file or `tamanho` bytes, whichever comes first; false on a read error. Read through
+// a piece that stays in the cache and appended, so that the file's bytes are written into `dados` once, with no
+// zero-fill before them: a large picture's loading time is mostly spent touching memory.
+bool lerTudo(int descritor, std::size_t tamanho, std::vector<unsigned char> &dados)
 {
-    std::size_t total = 0;
+    constexpr std::size_t PEDACO = 1U << 20U;
+    std::vector<unsigned char> pedaco(std::min(tamanho, PEDACO));
+    dados.clear();
+    dados.reserve(tamanho);
     long long parte = 1;
-    while (total < dados.size() && (parte = lerBytes(descritor, dados.data() + total, dados.size() - total)) > 0) {
-        total += static_cast<std::size_t>(parte);
+    while (dados.size() < tamanho &&
+           (parte = lerBytes(descritor, pedaco.data(), std::min(pedaco.size(), tamanho - dados.size()))) > 0) {
+        dados.insert(dados.end(), pedaco.begin(), pedaco.begin() + parte);
     }
-    dados.resize(total);
     return parte >= 0;
 }
 
@@ -60,8 +66,7 @@ std::string lerAberto(int descritor, std::vector<unsigned char> &dados)
     if (estado.tamanho > BYTES_MAXIMOS) {
         return "it is larger than " + std::to_string(BYTES_MAXIMOS >> 20) + " MiB";
     }
-    dados.resize(static_cast<std::size_t>(estado.tamanho));
-    return lerTudo(descritor, dados) ? "" : std::strerror(errno);
+    return lerTudo(descritor, static_cast<std::size_t>(estado.tamanho), dados) ? "" : std::strerror(errno);
 }
 
 }  // namespace

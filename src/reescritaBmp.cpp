@@ -335,19 +335,23 @@ std::uint32_t alfa64(const unsigned char *pixel)
 void bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
 {
     const bool comAlfa = algumAlfa(dados, f, 8, alfa64);
+    // Opaque where the clipped alpha is at least half, which is where the stored alpha, read unsigned, lies from
+    // half up to below the sign bit: one comparison once half is taken away. Without alpha every pixel is.
     struct Bits64 {
         const unsigned char *srgb;
-        std::uint32_t metade;  // 0 without alpha: every pixel is opaque
+        std::uint32_t metade;
+        std::uint32_t opacos;
         std::uint32_t rosa;
         long long largura;
     };
-    const Bits64 c{tabelaSrgb(), comAlfa ? INTEIRO_64 / 2 : 0, comAlfa ? ROSA_OPACO : ROSA, f.largura};
+    const Bits64 c{tabelaSrgb(), comAlfa ? INTEIRO_64 / 2 : 0, comAlfa ? SINAL_64 - INTEIRO_64 / 2 : 0xFFFFFFFFU,
+                   comAlfa ? ROSA_OPACO : ROSA, f.largura};
     porLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
         const Bits64 k = c;  // in registers, as above
         for (long long x = 0; x < k.largura; ++x, origem += 8, fila += 4) {
             const std::uint32_t cor = (std::uint32_t{k.srgb[canal64(origem, 2)]} << 16U) |
                                       (std::uint32_t{k.srgb[canal64(origem, 1)]} << 8U) | k.srgb[canal64(origem, 0)];
-            escreverPixel(fila, cor, alfa64(origem) >= k.metade, k.rosa);
+            escreverPixel(fila, cor, canal64(origem, 3) - k.metade < k.opacos, k.rosa);
         }
     });
 }

@@ -505,8 +505,8 @@ Bmp bits64(int largura, int altura)
             for (std::uint32_t c = 0; c < 3; ++c) {
                 v.at(c) = static_cast<std::uint32_t>((x * (c + 3) + y * (2 * c + 1)) * 613) % 8800;
             }
-            // Alpha on both sides of half, and at 0 and full.
-            constexpr std::array<std::uint32_t, 5> ALFAS{0, 4095, 4096, 8191, 8192};
+            // Alpha on both sides of half, at 0 and full, past full (clipped to it) and negative (clipped to 0).
+            constexpr std::array<std::uint32_t, 7> ALFAS{0, 4095, 4096, 8191, 8192, 0x7FFF, 0x8000};
             v[3] = ALFAS.at(static_cast<std::size_t>(x + 2 * y) % ALFAS.size());
             if (x == 0 && y == 0) {
                 v = {8192, 0, 8192, 8192};
@@ -517,7 +517,7 @@ Bmp bits64(int largura, int altura)
                 poe16(bmp.pixels, canal);
             }
             const std::uint8_t vermelho = v[2] >= 0x8000 ? 0 : srgb(v[2]);
-            pixelDa(bmp, x, y) = {vermelho, srgb(v[1]), srgb(v[0]), v[3] < 4096};
+            pixelDa(bmp, x, y) = {vermelho, srgb(v[1]), srgb(v[0]), v[3] < 4096 || v[3] >= 0x8000};
         }
     }
     return bmp;
