@@ -6,9 +6,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "falha.h"
 #include "memoriaDaJanela.h"
 #include "tela.h"
 
@@ -20,11 +22,20 @@ void escrever(const char *texto)
 }
 
 // Runs on whichever thread's library call met the closed connection, the other threads still running: nothing
-// here waits for a lock that the library or another thread may hold.
+// here waits for a lock that the library or another thread may hold. Xlib also closes the connection when it
+// cannot allocate what the connection needs, and leaves the reason in errno, as its own handler reads it: that is
+// a shortage like any other, and says so.
 int aoPerderOServidor(Display *tela)
 {
+    const bool semMemoria = errno == ENOMEM;
     // The window's shared memory may not be handed over yet if the server went while the window was opening.
     entregarMemoriaDaJanela();
+    if (semMemoria) {
+        escrever("Not enough memory to keep the connection to the X server ");
+        escrever(DisplayString(tela));
+        escrever(".\n");
+        _exit(SAIDA_FALHA);
+    }
     escrever("The connection to the X server ");
     escrever(DisplayString(tela));
     escrever(" was lost: the game cannot go on.\n");
