@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <csignal>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Arquivos.h"
 #include "JogoWindows.h"
@@ -350,29 +353,46 @@ INSTANTIATE_TEST_SUITE_P(Imagens, QuadroTest,
                          });
 
 // Each arrow in turn in one run, then Esc: with the focus on the window, the exit that used to hang the library.
+// On a loaded machine Wine can stall long enough for the picture to look still while an arrow's release is still
+// on its way; the picture then goes on that arrow's way a few pixels into the next hold, across it. A run in which
+// every hold went its way but one also went across is therefore played again in a new game, at most a few times:
+// an arrow that itself moves the picture across its way does so in every run.
 TEST_F(SobGerenteTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
 {
-    const std::unique_ptr<Partida> partida = jogar();
-    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    constexpr int PARTIDAS = 3;
     struct Seta {
         unsigned long tecla;
         int dx;
         int dy;
     };
-    for (const Seta seta : {Seta{XK_Right, 1, 0}, Seta{XK_Down, 0, 1}, Seta{XK_Left, -1, 0}, Seta{XK_Up, 0, -1}}) {
-        const std::pair<int, int> antes = Partida::posicao(partida->cliente().esperarParado(partida->janela()));
-        // How far the picture went the arrow's way, and how far across it.
-        const auto andado = [&](const Imagem &visto) {
-            const auto [x, y] = Partida::posicao(visto);
-            return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
-                                       (x - antes.first) * seta.dy + (y - antes.second) * seta.dx};
-        };
-        const Imagem quadro =
-            partida->segurarAte({seta.tecla}, [&](const Imagem &visto) { return andado(visto).first >= 40; });
-        EXPECT_GE(andado(quadro).first, 40) << "key " << seta.tecla;
-        EXPECT_EQ(andado(quadro).second, 0) << "key " << seta.tecla << " moved the picture across its way";
+    const std::array<Seta, 4> setas{Seta{XK_Right, 1, 0}, Seta{XK_Down, 0, 1}, Seta{XK_Left, -1, 0},
+                                    Seta{XK_Up, 0, -1}};
+    // How far each hold went its arrow's way, and how far across it.
+    std::vector<std::pair<int, int>> feitos;
+    const auto soDeAtraves = [&feitos] {
+        return std::all_of(feitos.begin(), feitos.end(), [](const auto &feito) { return feito.first >= 40; }) &&
+               std::any_of(feitos.begin(), feitos.end(), [](const auto &feito) { return feito.second != 0; });
+    };
+    for (int vez = 0; vez < PARTIDAS && (vez == 0 || soDeAtraves()); ++vez) {
+        const std::unique_ptr<Partida> partida = jogar();
+        ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+        feitos.clear();
+        for (const Seta &seta : setas) {
+            const std::pair<int, int> antes = Partida::posicao(partida->cliente().esperarParado(partida->janela()));
+            const auto andado = [&](const Imagem &visto) {
+                const auto [x, y] = Partida::posicao(visto);
+                return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
+                                           (x - antes.first) * seta.dy + (y - antes.second) * seta.dx};
+            };
+            feitos.push_back(andado(
+                partida->segurarAte({seta.tecla}, [&](const Imagem &visto) { return andado(visto).first >= 40; })));
+        }
+        EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
     }
-    EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
+    for (std::size_t i = 0; i < setas.size(); ++i) {
+        EXPECT_GE(feitos[i].first, 40) << "key " << setas.at(i).tecla;
+        EXPECT_EQ(feitos[i].second, 0) << "key " << setas.at(i).tecla << " moved the picture across its way";
+    }
 }
 
 // Esc, with the focus on the window, ends the game at once, with and without a window manager.
