@@ -151,17 +151,20 @@ Imagem ClienteX::esperarQuadro(Window janela, const std::function<bool(const Ima
     return imagem;
 }
 
-Imagem ClienteX::esperarParado(Window janela)
+Imagem ClienteX::esperarParado(Window janela, std::chrono::milliseconds quieto)
 {
     Imagem anterior = capturar(janela);
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto desde = std::chrono::steady_clock::now();
+    const auto limite = desde + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         Imagem atual = capturar(janela);
-        if (atual == anterior) {
+        if (!(atual == anterior)) {
+            anterior = std::move(atual);
+            desde = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - desde >= quieto) {
             return atual;
         }
-        anterior = std::move(atual);
     }
     return anterior;
 }

@@ -33,8 +33,10 @@ public:
     // Captures until `condicao` holds or the deadline passes; returns the last capture.
     Imagem esperarQuadro(Window janela, const std::function<bool(const Imagem &)> &condicao,
                          std::chrono::milliseconds espera);
-    // Waits until two captures in a row are the same, that is until the picture stops moving.
-    Imagem esperarParado(Window janela);
+    // Waits until the captures stay the same for `quieto`, that is until the picture stops moving: by default two
+    // captures in a row. A longer wait rides out a program that stops drawing for a while, as Wine can on a loaded
+    // machine, with input still on its way.
+    Imagem esperarParado(Window janela, std::chrono::milliseconds quieto = std::chrono::milliseconds(30));
 
     void apontarPara(Window janela);
     // Gives the window the X input focus, as a window manager does when the user clicks it; a program may then see

@@ -353,13 +353,14 @@ INSTANTIATE_TEST_SUITE_P(Imagens, QuadroTest,
                          });
 
 // Each arrow in turn in one run, then Esc: with the focus on the window, the exit that used to hang the library.
-// On a loaded machine Wine can stall long enough for the picture to look still while an arrow's release is still
-// on its way; the picture then goes on that arrow's way a few pixels into the next hold, across it. A run in which
-// every hold went its way but one also went across is therefore played again in a new game, at most a few times:
+// On a loaded machine Wine can stop drawing for a while with an arrow's release still on its way: the picture looks
+// still, then goes on that arrow's way into the next hold, across it. So each hold starts once the picture has been
+// still for a while, and a run in which some hold went across is played again in a new game, at most a few times:
 // an arrow that itself moves the picture across its way does so in every run.
 TEST_F(SobGerenteTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
 {
     constexpr int PARTIDAS = 3;
+    constexpr std::chrono::milliseconds QUIETO(300);
     struct Seta {
         unsigned long tecla;
         int dx;
@@ -369,16 +370,16 @@ TEST_F(SobGerenteTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
                                     Seta{XK_Up, 0, -1}};
     // How far each hold went its arrow's way, and how far across it.
     std::vector<std::pair<int, int>> feitos;
-    const auto soDeAtraves = [&feitos] {
-        return std::all_of(feitos.begin(), feitos.end(), [](const auto &feito) { return feito.first >= 40; }) &&
-               std::any_of(feitos.begin(), feitos.end(), [](const auto &feito) { return feito.second != 0; });
+    const auto deAtraves = [&feitos] {
+        return std::any_of(feitos.begin(), feitos.end(), [](const auto &feito) { return feito.second != 0; });
     };
-    for (int vez = 0; vez < PARTIDAS && (vez == 0 || soDeAtraves()); ++vez) {
+    for (int vez = 0; vez < PARTIDAS && (vez == 0 || deAtraves()); ++vez) {
         const std::unique_ptr<Partida> partida = jogar();
         ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
         feitos.clear();
         for (const Seta &seta : setas) {
-            const std::pair<int, int> antes = Partida::posicao(partida->cliente().esperarParado(partida->janela()));
+            const std::pair<int, int> antes =
+                Partida::posicao(partida->cliente().esperarParado(partida->janela(), QUIETO));
             const auto andado = [&](const Imagem &visto) {
                 const auto [x, y] = Partida::posicao(visto);
                 return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
