@@ -1,7 +1,7 @@
 // Termination requests on Linux: the four signals are blocked in every thread, so that neither the library's own
 // handlers (which can abort the process or hang in it) nor any code that is unsafe in a handler ever runs for
 // them; one thread of ours takes them with sigwait and decides, in ordinary code, what each one does. Linux's own
-// calls serve the message program (prctl) and the window's shared memory (/proc/sysvipc).
+// call serves the message program (prctl).
 #include <allegro.h>
 #include <pthread.h>
 #include <sys/prctl.h>

@@ -13,10 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -355,54 +355,33 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
                              return "chamada_" + std::to_string(momento.param.vez);
                          });
 
-// Xlib's word that it closed its connection, as the game's handler takes it, in a child that calls it: for want of
-// memory, which Xlib leaves in errno and which a memory limit can make happen at any moment, a shortage with the
-// failure status; for any other reason, a lost server. Nothing here needs the server gone: Xlib calls the handler
-// the same way.
+// Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
+// errno. Nothing here needs the server gone: Xlib calls the handler the same way.
+[[noreturn]] void fecharAConexao(const std::string &tela, int erro)
+{
+    encerrarAoPerderATela();
+    Display *conexao = XOpenDisplay(tela.c_str());
+    if (conexao == nullptr) {
+        std::_Exit(100);
+    }
+    const XIOErrorHandler doJogo = XSetIOErrorHandler(nullptr);
+    errno = erro;
+    doJogo(conexao);
+    std::_Exit(101);
+}
+
+// Xlib's word that it closed its connection, as the game's handler takes it: for want of memory, which Xlib leaves
+// in errno and which a memory limit can make happen at any moment, a shortage with the failure status; for any
+// other reason, a lost server.
 TEST(ConexaoFechadaTest, IsNamedByTheReasonXlibLeaves)
 {
     const ServidorX servidor(24);
     const std::string perdida =
-        "The connection to the X server " + servidor.nome() + " was lost: the game cannot go on.\n";
-    struct Caso {
-        int erro;
-        int status;
-        std::string mensagem;
-    };
-    const std::vector<Caso> casos{
-        {ENOMEM, 255, "Not enough memory to keep the connection to the X server " + servidor.nome() + ".\n"},
-        {EPIPE, 1, perdida},
-        {0, 1, perdida},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(std::strerror(caso.erro));
-        std::array<int, 2> cano{};
-        ASSERT_EQ(pipe(cano.data()), 0);
-        const pid_t filho = fork();
-        if (filho == 0) {
-            dup2(cano[1], STDERR_FILENO);
-            encerrarAoPerderATela();
-            Display *tela = XOpenDisplay(servidor.nome().c_str());
-            if (tela == nullptr) {
-                _exit(100);
-            }
-            const XIOErrorHandler doJogo = XSetIOErrorHandler(nullptr);
-            errno = caso.erro;
-            doJogo(tela);
-            _exit(101);
-        }
-        close(cano[1]);
-        std::string saida;
-        std::array<char, 256> bytes{};
-        for (ssize_t n = 0; (n = read(cano[0], bytes.data(), bytes.size())) > 0;) {
-            saida.append(bytes.data(), static_cast<std::size_t>(n));
-        }
-        close(cano[0]);
-        int estado = 0;
-        ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == caso.status) << comoTerminou(estado);
-        EXPECT_EQ(saida, caso.mensagem);
-    }
+        "^The connection to the X server " + servidor.nome() + " was lost: the game cannot go on\\.\n$";
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), ENOMEM), ::testing::ExitedWithCode(255),
+                "^Not enough memory to keep the connection to the X server " + servidor.nome() + "\\.\n$");
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), EPIPE), ::testing::ExitedWithCode(SAIDA_SEM_TELA), perdida);
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), 0), ::testing::ExitedWithCode(SAIDA_SEM_TELA), perdida);
 }
 
 // A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
