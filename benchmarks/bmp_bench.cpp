@@ -20,10 +20,10 @@
 #include "CorpusBmp.h"
 #include "PastaTemporaria.h"
 #include "Processo.h"
-#include "cargaBmp.h"
-#include "formatoBmp.h"
-#include "reescritaBmp.h"
-#include "verificacaoBmp.h"
+#include "imagem/cargaBmp.h"
+#include "imagem/formatoBmp.h"
+#include "imagem/reescritaBmp.h"
+#include "imagem/verificacaoBmp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "cargaBmp.h"
+#include "imagem/cargaBmp.h"
 
 namespace {
 

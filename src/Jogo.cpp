@@ -7,7 +7,7 @@
 
 #include "Personagem.h"
 #include "falha.h"
-#include "sinais.h"
+#include "sistema/sinais.h"
 
 namespace {
 

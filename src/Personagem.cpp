@@ -7,8 +7,8 @@
 #include <climits>
 #include <string>
 
-#include "cargaBmp.h"
 #include "falha.h"
+#include "imagem/cargaBmp.h"
 
 namespace {
 

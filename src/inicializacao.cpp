@@ -11,9 +11,9 @@
 
 #include "Jogo.h"
 #include "falha.h"
-#include "memoriaDaJanela.h"
-#include "sinais.h"
-#include "tela.h"
+#include "sistema/memoriaDaJanela.h"
+#include "sistema/sinais.h"
+#include "sistema/tela.h"
 
 namespace {
 

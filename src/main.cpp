@@ -10,7 +10,7 @@
 #include "Principal.h"
 #include "falha.h"
 #include "inicializacao.h"
-#include "sinais.h"
+#include "sistema/sinais.h"
 
 int main()
 try {

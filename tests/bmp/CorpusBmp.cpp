@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "formatoBmp.h"
+#include "imagem/formatoBmp.h"
 
 namespace {
 

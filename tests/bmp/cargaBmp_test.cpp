@@ -2,10 +2,10 @@
 // its file holds, computed by the generator rather than by the library; the kinds the library's reader takes pass
 // through unchanged; each rewriting step does its part alone; and every bad file is refused with a reason before
 // the reader sees it.
-#include "cargaBmp.h"
-#include "leitura.h"
-#include "reescritaBmp.h"
-#include "verificacaoBmp.h"
+#include "imagem/cargaBmp.h"
+#include "imagem/leitura.h"
+#include "imagem/reescritaBmp.h"
+#include "imagem/verificacaoBmp.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

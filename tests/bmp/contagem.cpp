@@ -15,7 +15,7 @@
 #include "Arquivos.h"
 #include "CorpusBmp.h"
 #include "PastaTemporaria.h"
-#include "cargaBmp.h"
+#include "imagem/cargaBmp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cargaBmp.h"
+#include "imagem/cargaBmp.h"
 
 namespace {
 

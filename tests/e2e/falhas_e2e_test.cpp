@@ -29,7 +29,7 @@
 #include "PastaTemporaria.h"
 #include "Personagem.h"
 #include "Sobras.h"
-#include "tela.h"
+#include "sistema/tela.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "Principal.h"
 #include "alocacoes.h"
 #include "sem_tela.h"
-#include "sinais.h"
+#include "sistema/sinais.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Reading a file's bytes: what stands in the file's place is named, only a regular file of sane size is read, and
 // no descriptor is left open whatever happens.
-#include "leitura.h"
+#include "imagem/leitura.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

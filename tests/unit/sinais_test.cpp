@@ -16,7 +16,7 @@
 
 #include "Principal.h"
 #include "sem_tela.h"
-#include "sinais.h"
+#include "sistema/sinais.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "leitura_so.h"
+#include "sistema/leitura_so.h"
 
 int abrirParaLer(const char *arquivo)
 {

@@ -3,7 +3,7 @@
 // from one another, a palette that fits before the pixel offset, uncompressed pixels wholly inside the file, and
 // RLE streams whose every run stays inside the picture. The library's reader takes a narrower form of it; what
 // lies between the two is what the rewriting bridges. Bytes in, verdict out: no file, no library.
-#include "verificacaoBmp.h"
+#include "imagem/verificacaoBmp.h"
 
 #include <algorithm>
 #include <initializer_list>

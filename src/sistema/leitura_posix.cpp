@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "leitura_so.h"
+#include "sistema/leitura_so.h"
 
 int abrirParaLer(const char *arquivo)
 {

@@ -1,11 +1,11 @@
 // Reading a file's bytes, the same way on every system: a regular file of sane size, read whole.
-#include "leitura.h"
+#include "imagem/leitura.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "leitura_so.h"
+#include "sistema/leitura_so.h"
 
 namespace {
 

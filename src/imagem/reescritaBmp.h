@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "formatoBmp.h"
+#include "imagem/formatoBmp.h"
 
 // For a file problemaNoBmp accepts, with the layout it gave: the same picture as a file that it accepts too and
 // that the library's reader decodes exactly, in one pass: written over the file's own bytes where no pixel grows

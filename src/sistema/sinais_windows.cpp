@@ -5,8 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "sinais.h"
-#include "sinais_so.h"
+#include "sistema/sinais.h"
+#include "sistema/sinais_so.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The rewriting: the layout the check read, laid out again with a 40-byte header as the library's reader expects
 // it, each byte written once, row by row: over the file's own bytes where the new form fits in them, otherwise into
 // a buffer of its final size.
-#include "reescritaBmp.h"
+#include "imagem/reescritaBmp.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "verificacaoBmp.h"
+#include "imagem/verificacaoBmp.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "falha.h"
-#include "memoriaDaJanela.h"
-#include "tela.h"
+#include "sistema/memoriaDaJanela.h"
+#include "sistema/tela.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // The window's memory on Windows: the system frees all of it with the process, however the process ends.
-#include "memoriaDaJanela.h"
+#include "sistema/memoriaDaJanela.h"
 
 void entregarMemoriaDaJanela() {}

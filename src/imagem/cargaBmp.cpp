@@ -1,7 +1,7 @@
 // Hands the picture's checked bytes to the library's BMP reader, from memory, so that what was checked is exactly
 // what is decoded: rewritten first into the reader's own form where the file is valid but the reader would
 // decode it wrongly, and checked again in that form.
-#include "cargaBmp.h"
+#include "imagem/cargaBmp.h"
 
 #include <allegro.h>
 
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
-#include "leitura.h"
-#include "reescritaBmp.h"
-#include "verificacaoBmp.h"
+#include "imagem/leitura.h"
+#include "imagem/reescritaBmp.h"
+#include "imagem/verificacaoBmp.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "memoriaDaJanela.h"
+#include "sistema/memoriaDaJanela.h"
 
 void entregarMemoriaDaJanela()
 {

@@ -1,10 +1,10 @@
 // Termination requests, the part every system shares: the first request, and whether the frame loop is there to
 // see it; the systems' own parts take the signals in.
-#include "sinais.h"
+#include "sistema/sinais.h"
 
 #include <atomic>
 
-#include "sinais_so.h"
+#include "sistema/sinais_so.h"
 
 namespace {
 

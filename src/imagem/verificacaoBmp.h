@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "formatoBmp.h"
+#include "imagem/formatoBmp.h"
 
 // What keeps these bytes from being a BMP picture the program shows, or an empty text when nothing does; the
 // layout it read is left in `formato`.

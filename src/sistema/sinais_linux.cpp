@@ -15,8 +15,8 @@
 #include <csignal>
 #include <thread>
 
-#include "sinais.h"
-#include "sinais_so.h"
+#include "sistema/sinais.h"
+#include "sistema/sinais_so.h"
 
 namespace {
 
