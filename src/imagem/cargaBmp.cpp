@@ -1,6 +1,4 @@
-// Hands the picture's checked bytes to the library's BMP reader, from memory, so that what was checked is exactly
-// what is decoded: rewritten first into the reader's own form where the file is valid but the reader would
-// decode it wrongly, and checked again in that form.
+// The picture's path, in one direction: read, check, rewrite where needed, check again, decode.
 #include "imagem/cargaBmp.h"
 
 #include <allegro.h>
@@ -129,14 +127,17 @@ BITMAP *carregarBmpDaMemoria(std::vector<unsigned char> dados, std::string &prob
     if (!problema.empty()) {
         return nullptr;
     }
-    if (problemaDeFormaParaABiblioteca(formato).empty()) {
+    if (formato.doLeitor()) {
         return decodificar(dados, formato, problema);
     }
-    // The rewritten bytes are checked again in the reader's form: a fault of the rewriting is then a refusal,
-    // never a file the reader overruns.
+    // The rewritten bytes are checked again, and must be in the reader's form. A fault of the rewriting is then a
+    // refusal, never a file the reader overruns.
     const std::vector<unsigned char> reescritos = reescreverBmp(std::move(dados), formato);
     FormatoBmp reescrito;
-    problema = problemaParaABiblioteca(reescritos.data(), reescritos.size(), reescrito);
+    problema = problemaNoBmp(reescritos.data(), reescritos.size(), reescrito);
+    if (problema.empty()) {
+        problema = reescrito.foraDoLeitor;
+    }
     if (!problema.empty()) {
         problema = "it could not be put in the form the BMP reader takes (" + problema + ")";
         return nullptr;

@@ -1,6 +1,4 @@
-// The rewriting: the layout the check read, laid out again with a 40-byte header as the library's reader expects
-// it, each byte written once, row by row: over the file's own bytes where the new form fits in them, otherwise into
-// a buffer of its final size.
+// The rewriting, kind by kind, each byte written once and row by row.
 #include "imagem/reescritaBmp.h"
 
 #include <algorithm>
@@ -8,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include "imagem/verificacaoBmp.h"
 
 namespace {
 
@@ -56,18 +52,6 @@ Saida saidaDe(const FormatoBmp &f)
     return s;
 }
 
-void escrever16(Bytes &b, std::uint32_t v)
-{
-    b.push_back(static_cast<unsigned char>(v & 0xFFU));
-    b.push_back(static_cast<unsigned char>((v >> 8U) & 0xFFU));
-}
-
-void escrever32(Bytes &b, std::uint32_t v)
-{
-    escrever16(b, v & 0xFFFFU);
-    escrever16(b, v >> 16U);
-}
-
 // The headers, the masks and the palette, all read before any byte of the file is written over, in a buffer with
 // room for `capacidade` bytes.
 Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, std::size_t capacidade)
@@ -76,21 +60,21 @@ Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s
     p.reserve(capacidade);
     p.push_back('B');
     p.push_back('M');
-    escrever32(p, static_cast<std::uint32_t>(s.inicioDosPixels + s.bytesDosPixels));
-    escrever32(p, 0);
-    escrever32(p, s.inicioDosPixels);
+    anexar32(p, static_cast<std::uint32_t>(s.inicioDosPixels + s.bytesDosPixels));
+    anexar32(p, 0);
+    anexar32(p, s.inicioDosPixels);
     for (const std::uint32_t campo :
          {BMP_INFO_WINDOWS, static_cast<std::uint32_t>(f.largura), static_cast<std::uint32_t>(f.altura)}) {
-        escrever32(p, campo);
+        anexar32(p, campo);
     }
-    escrever16(p, 1);
-    escrever16(p, s.bits);
+    anexar16(p, 1);
+    anexar16(p, s.bits);
     for (const std::uint32_t campo : {s.compressao, static_cast<std::uint32_t>(s.bytesDosPixels), RESOLUCAO, RESOLUCAO,
                                       static_cast<std::uint32_t>(s.cores), 0U}) {
-        escrever32(p, campo);
+        anexar32(p, campo);
     }
     for (std::size_t i = 0; s.comMascaras && i < 3; ++i) {
-        escrever32(p, f.mascaras.at(i));
+        anexar32(p, f.mascaras.at(i));
     }
     // Entries as a 40-byte header's file holds them: blue, green, red and a zero byte.
     for (long long i = 0; i < s.cores; ++i) {
@@ -391,7 +375,8 @@ void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const Formato
         destino.insert(destino.end(), fila.begin(), fila.end());
     }
     PintorRle24 pintor(destino.data() + inicio, static_cast<long long>(s.bytesPorLinha));
-    percorrerRle(dados, tamanho, f, pintor);
+    std::size_t fim = 0;
+    percorrerRle(BytesDoArquivo(dados, tamanho), f, &pintor, fim);
 }
 
 // With `destino` the file's own buffer where the pixels are rewritten over it, already holding the new headers.
@@ -417,7 +402,7 @@ void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const For
 
 Bytes reescreverBmp(Bytes arquivo, const FormatoBmp &formato)
 {
-    if (problemaDeFormaParaABiblioteca(formato).empty()) {
+    if (formato.doLeitor()) {
         return arquivo;
     }
     const Saida saida = saidaDe(formato);

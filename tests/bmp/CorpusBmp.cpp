@@ -9,18 +9,6 @@
 
 namespace {
 
-void poe16(Bytes &b, std::uint32_t v)
-{
-    b.push_back(static_cast<unsigned char>(v & 0xFFU));
-    b.push_back(static_cast<unsigned char>((v >> 8U) & 0xFFU));
-}
-
-void poe32(Bytes &b, std::uint32_t v)
-{
-    poe16(b, v & 0xFFFFU);
-    poe16(b, v >> 16U);
-}
-
 void escrever32Em(Bytes &b, std::size_t p, std::uint32_t v)
 {
     for (unsigned i = 0; i < 4; ++i) {
@@ -187,41 +175,41 @@ Bytes serializar(const Bmp &bmp)
         static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() +
                                    bmp.intervalo - (bmp.entradaCortada ? 1 : 0));
     Bytes b{'B', 'M'};
-    poe32(b, 0);
-    poe32(b, 0);
-    poe32(b, bmp.inicioForcado.value_or(inicio));
-    poe32(b, bmp.infoForcada.value_or(tamanhoDaInfo));
+    anexar32(b, 0);
+    anexar32(b, 0);
+    anexar32(b, bmp.inicioForcado.value_or(inicio));
+    anexar32(b, bmp.infoForcada.value_or(tamanhoDaInfo));
     const std::int32_t altura = bmp.deCimaParaBaixo ? -bmp.altura : bmp.altura;
     if (os2Antigo) {
-        poe16(b, static_cast<std::uint32_t>(bmp.largura));
-        poe16(b, static_cast<std::uint32_t>(altura));
-        poe16(b, 1);
-        poe16(b, bmp.bits);
+        anexar16(b, static_cast<std::uint32_t>(bmp.largura));
+        anexar16(b, static_cast<std::uint32_t>(altura));
+        anexar16(b, 1);
+        anexar16(b, bmp.bits);
     } else {
-        poe32(b, static_cast<std::uint32_t>(bmp.largura));
-        poe32(b, static_cast<std::uint32_t>(altura));
-        poe16(b, 1);
-        poe16(b, bmp.bits);
+        anexar32(b, static_cast<std::uint32_t>(bmp.largura));
+        anexar32(b, static_cast<std::uint32_t>(altura));
+        anexar16(b, 1);
+        anexar16(b, bmp.bits);
         if (tamanhoDaInfo > 16) {
-            poe32(b, bmp.compressao);
-            poe32(b, static_cast<std::uint32_t>(bmp.pixels.size()));
-            poe32(b, 2835);
-            poe32(b, 2835);
-            poe32(b, bmp.coresForcadas.value_or(static_cast<std::uint32_t>(bmp.paleta.size())));
-            poe32(b, 0);
+            anexar32(b, bmp.compressao);
+            anexar32(b, static_cast<std::uint32_t>(bmp.pixels.size()));
+            anexar32(b, 2835);
+            anexar32(b, 2835);
+            anexar32(b, bmp.coresForcadas.value_or(static_cast<std::uint32_t>(bmp.paleta.size())));
+            anexar32(b, 0);
         }
         if (tamanhoDaInfo >= 52 && !bmp.os2) {
             for (std::size_t i = 0; i < 3; ++i) {
-                poe32(b, i < bmp.mascaras.size() ? bmp.mascaras[i] : 0);
+                anexar32(b, i < bmp.mascaras.size() ? bmp.mascaras[i] : 0);
             }
         }
         if (tamanhoDaInfo >= 56 && !bmp.os2) {
-            poe32(b, bmp.alfa);
+            anexar32(b, bmp.alfa);
         }
         b.resize(14 + tamanhoDaInfo, 0);
     }
     for (const std::uint32_t mascara : depois) {
-        poe32(b, mascara);
+        anexar32(b, mascara);
     }
     for (const std::uint32_t cor : bmp.paleta) {
         b.push_back(static_cast<unsigned char>(cor & 0xFFU));
@@ -514,7 +502,7 @@ Bmp bits64(int largura, int altura)
                 v[2] = 0xE000;
             }
             for (const std::uint32_t canal : v) {
-                poe16(bmp.pixels, canal);
+                anexar16(bmp.pixels, canal);
             }
             const std::uint8_t vermelho = v[2] >= 0x8000 ? 0 : srgb(v[2]);
             pixelDa(bmp, x, y) = {vermelho, srgb(v[1]), srgb(v[0]), v[3] < 4096 || v[3] >= 0x8000};

@@ -3,6 +3,7 @@
 // through unchanged; each rewriting step does its part alone; and every bad file is refused with a reason before
 // the reader sees it.
 #include "imagem/cargaBmp.h"
+#include "imagem/formatoBmp.h"
 #include "imagem/leitura.h"
 #include "imagem/reescritaBmp.h"
 #include "imagem/verificacaoBmp.h"
@@ -169,6 +170,27 @@ Bmp figura(const std::string &nome)
     return {};
 }
 
+// The check alone, its layout set aside.
+std::string problemaNosBytes(const Bytes &bytes)
+{
+    FormatoBmp f;
+    return problemaNoBmp(bytes.data(), bytes.size(), f);
+}
+
+// The check, then the reader's form: what keeps the library's reader from decoding these bytes safely and exactly
+// as they stand, or an empty text.
+std::string problemaParaOLeitor(const Bytes &bytes, FormatoBmp &f)
+{
+    const std::string problema = problemaNoBmp(bytes.data(), bytes.size(), f);
+    return problema.empty() ? f.foraDoLeitor : problema;
+}
+
+std::string problemaParaOLeitor(const Bytes &bytes)
+{
+    FormatoBmp f;
+    return problemaParaOLeitor(bytes, f);
+}
+
 FormatoBmp formatoDe(const Bytes &bytes)
 {
     FormatoBmp f;
@@ -206,7 +228,7 @@ TEST_P(FiguraDoLeitorTest, PassesThroughTheRewritingUnchanged)
 {
     const Bytes bytes = serializar(GetParam().fazer());
     FormatoBmp f;
-    EXPECT_EQ(problemaParaABiblioteca(bytes.data(), bytes.size(), f), "");
+    EXPECT_EQ(problemaParaOLeitor(bytes, f), "");
     EXPECT_TRUE(reescreverBmp(bytes, f) == bytes);
 }
 
@@ -247,9 +269,9 @@ TEST_P(ReescritaTest, PutsTheFileInTheReadersFormShowingTheSamePicture)
     const Bytes bytes = serializar(bmp);
     FormatoBmp f;
     EXPECT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
-    EXPECT_NE(problemaDeFormaParaABiblioteca(f), "");
+    EXPECT_NE(f.foraDoLeitor, "");
     const Bytes feito = reescreverBmp(bytes, f);
-    EXPECT_EQ(problemaParaABiblioteca(feito.data(), feito.size()), "");
+    EXPECT_EQ(problemaParaOLeitor(feito), "");
     EXPECT_TRUE(GetParam().feito(formatoDe(feito)));
     EXPECT_EQ(comoAFiguraDiz(feito, bmp), "");
 }
@@ -425,7 +447,7 @@ TEST_P(ArquivoValidoTest, LoadsAndAsTheLibraryAloneWhereTheReaderTakesIt)
     std::string problema;
     BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
     ASSERT_NE(nosso, nullptr) << "refused: " << problema;
-    if (problemaParaABiblioteca(bytes.data(), bytes.size()).empty()) {
+    if (problemaParaOLeitor(bytes).empty()) {
         comoABibliotecaSo(nosso, arquivo);
     }
     destroy_bitmap(nosso);
@@ -436,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(Validos, ArquivoValidoTest, ::testing::ValuesIn(bmpsVal
 TEST_P(ArquivoRuimTest, IsRefusedWithAReasonBeforeTheReaderSeesIt)
 {
     const Bytes bytes = GetParam().gerar();
-    EXPECT_FALSE(problemaNoBmp(bytes.data(), bytes.size()).empty());
+    EXPECT_FALSE(problemaNosBytes(bytes).empty());
     std::string problema;
     const auto inicio = std::chrono::steady_clock::now();
     BITMAP *imagem = carregarBmp(gravar(bytes).c_str(), problema);
@@ -525,7 +547,7 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
     };
     for (const auto &[bmp, trechos] : casos) {
         const Bytes bytes = serializar(bmp);
-        const std::string problema = problemaNoBmp(bytes.data(), bytes.size());
+        const std::string problema = problemaNosBytes(bytes);
         for (const std::string &trecho : trechos) {
             EXPECT_NE(problema.find(trecho), std::string::npos) << problema;
         }
