@@ -15,8 +15,8 @@
 
 namespace {
 
-// The packfile the library's BMP reader reads from: the bytes already in memory. The reader takes most pictures a
-// byte at a time, so a byte is one comparison away.
+// The packfile the library's BMP reader reads from holds the bytes already in memory. The reader takes most
+// pictures a byte at a time, so a byte is one comparison away.
 struct Memoria {
     const unsigned char *posicao;
     const unsigned char *inicio;
@@ -108,8 +108,7 @@ BITMAP *decodificar(const std::vector<unsigned char> &dados, const FormatoBmp &f
     std::array<RGB, PAL_SIZE> paleta{};
     errno = 0;
     BITMAP *imagem = load_bmp_pf(arquivo, formato.comPaleta() ? paleta.data() : nullptr);
-    // The reader makes no bitmap for a file it was shown to take only when memory runs short, which it leaves in
-    // errno.
+    // The reader fails on a file in its own form only when memory runs short. It leaves that in errno.
     const bool semMemoria = errno == ENOMEM;
     pack_fclose(arquivo);
     if (imagem == nullptr) {

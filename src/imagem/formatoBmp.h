@@ -94,8 +94,8 @@ struct FormatoBmp {
     bool mascarasDaBiblioteca() const;
     // Whether the library's BMP reader decodes these pixels exactly as they are stored, rows and headers aside.
     bool pixelsDaBiblioteca() const;
-    // The palette entries that lie before the pixels. An entry whose colour bytes all lie there counts whole
-    // though the pixels start on its fourth, reserved, byte: that byte carries nothing.
+    // The palette entries that lie before the pixels. An entry whose three colour bytes all lie there counts
+    // whole, even where the pixels start on its fourth byte. That byte is reserved and carries nothing.
     long long entradasAntesDosPixels() const;
     // Bytes in one uncompressed row of the file.
     long long bytesPorLinha() const { return bytesPorLinhaBmp(largura, bits); }
@@ -108,7 +108,7 @@ std::string nomeDaCompressao(const FormatoBmp &formato);
 // The check asks it once per layout and keeps the answer in foraDoLeitor.
 std::string problemaDeFormaParaABiblioteca(const FormatoBmp &formato);
 
-// The file's bytes, read as the format stores its fields: little-endian, at offsets from the start.
+// The file's bytes, read as the format stores its fields, little-endian, at offsets from the start.
 class BytesDoArquivo {
 public:
     BytesDoArquivo(const unsigned char *dados, std::size_t tamanho) : d(dados), n(tamanho) {}
@@ -145,7 +145,7 @@ public:
 // Walks the RLE8, RLE4 or RLE24 stream that starts at the layout's pixel offset. Every run, literal and move must
 // stay inside the picture, and the stream must reach its end mark before the file ends. A move or an end of line
 // may reach the row past the last, where nothing more may be drawn. Each run goes to `pintor` where there is one.
-// Returns what breaks the stream, or an empty text; `fim` is the offset past the last pair read.
+// Returns what breaks the stream, or an empty text. `fim` is the offset past the last pair read.
 std::string percorrerRle(const BytesDoArquivo &bmp, const FormatoBmp &formato, PintorRle *pintor, std::size_t &fim);
 
 #endif

@@ -14,8 +14,8 @@ bool umDe(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
     return std::find(aceitos.begin(), aceitos.end(), valor) != aceitos.end();
 }
 
-// The masks the compression code names (three, or four with alpha, which headers of 56 bytes and more always
-// hold) lie from offset 54 on: those past the info header's end follow it, before the palette.
+// The masks the compression code names lie from offset 54 on. There are three, or four with alpha, which headers
+// of 56 bytes and more always hold. Those past the info header's end follow it, before the palette.
 void lerMascaras(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (f.bits == 64) {
@@ -229,7 +229,7 @@ void lerCampos(const BytesDoArquivo &bmp, FormatoBmp &f)
     f.altura = f.deCimaParaBaixo ? -f.altura : f.altura;
 }
 
-// Reads the headers' fields into `f`; what keeps them from being read, or an empty text.
+// Reads the headers' fields into `f`. Returns what keeps them from being read, or an empty text.
 std::string lerFormato(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (!bmp.tem(0, BMP_LARGURA) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
