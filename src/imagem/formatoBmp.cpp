@@ -115,19 +115,18 @@ private:
 bool FormatoBmp::mascarasDaBiblioteca() const
 {
     const auto &m = mascaras;
-    const bool rgb565 = m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F;
-    const bool rgb555 = m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F;
-    const bool rgb888 = m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF;
-    return m[3] == 0 && (bits == 16 ? rgb565 || rgb555 : rgb888);
+    return bits == 32 && m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF && m[3] == 0;
 }
 
-// The reader takes 1, 4, 8, 16, 24 and 32 bits uncompressed, RLE8 and RLE4, and three sets of bit fields.
+// The reader decodes 1, 4, 8, 24 and 32 bits uncompressed, RLE8 and RLE4, and 8-8-8 bit fields exactly. Its own
+// 15- and 16-bit path scales 5- and 6-bit channels otherwise than the rounding every other layout gets, so 16-bit
+// pixels are rewritten.
 bool FormatoBmp::pixelsDaBiblioteca() const
 {
     if (comCampos()) {
         return compressao == BMP_CAMPOS_DE_BITS && mascarasDaBiblioteca();
     }
-    return bits != 2 && bits != 64 && !rle24();
+    return bits != 2 && bits != 16 && bits != 64 && !rle24();
 }
 
 long long FormatoBmp::entradasAntesDosPixels() const

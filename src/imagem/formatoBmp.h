@@ -90,7 +90,7 @@ struct FormatoBmp {
     bool rle24() const { return os2 && compressao == BMP_OS2_RLE24; }
     bool rle() const { return compressao == BMP_RLE8 || compressao == BMP_RLE4 || rle24(); }
     bool comCampos() const { return !os2 && (compressao == BMP_CAMPOS_DE_BITS || compressao == BMP_CAMPOS_COM_ALFA); }
-    // Bit fields the library's BMP reader decodes: 5-6-5 or 5-5-5 at 16 bits, 8-8-8 at 32, without alpha.
+    // Bit fields the library's BMP reader decodes exactly: 8-8-8 at 32 bits, without alpha.
     bool mascarasDaBiblioteca() const;
     // Whether the library's BMP reader decodes these pixels exactly as they are stored, rows and headers aside.
     bool pixelsDaBiblioteca() const;

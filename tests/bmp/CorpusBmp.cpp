@@ -249,8 +249,7 @@ Bmp semCompressao(int bits, int largura, int altura, bool os2)
     if (cores > 0) {
         bmp = comPaleta(bmp, cores);
     }
-    // The library reads 16-bit BI_RGB into a 5-6-5 bitmap, so its green goes from 5 bits to 8 through 6.
-    bmp.precisao = bits <= 8 ? 3 : bits == 16 ? 2 : 0;
+    bmp.precisao = bits <= 8 ? 3 : 0;
     bmp.figura.resize(static_cast<std::size_t>(largura) * static_cast<std::size_t>(altura));
     const std::size_t linha = (static_cast<std::size_t>(largura) * bits + 31) / 32 * 4;
     for (int y = altura - 1; y >= 0; --y) {
@@ -549,15 +548,13 @@ Bmp comRosa(Bmp bmp)
 std::vector<FiguraBmp> figurasDoLeitor()
 {
     std::vector<FiguraBmp> figuras;
-    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+    for (const int bits : {1, 4, 8, 24, 32}) {
         figuras.push_back({"rgb" + std::to_string(bits) + "_13x7", [=] { return semCompressao(bits, 13, 7); }});
         figuras.push_back({"rgb" + std::to_string(bits) + "_1x1", [=] { return semCompressao(bits, 1, 1); }});
     }
     for (const int bits : {1, 4, 8, 24}) {
         figuras.push_back({"os2_" + std::to_string(bits) + "_13x7", [=] { return semCompressao(bits, 13, 7, true); }});
     }
-    figuras.push_back({"campos565_13x7", [] { return camposDeBits(16, 13, 7, true); }});
-    figuras.push_back({"campos555_13x7", [] { return camposDeBits(16, 13, 7, false); }});
     figuras.push_back({"campos888_13x7", [] { return camposDeBits(32, 13, 7); }});
     figuras.push_back({"rle8_16x6", [] { return rle(8, 16, 6); }});
     figuras.push_back({"rle8_13x7", [] { return rle(8, 13, 7); }});
@@ -622,6 +619,16 @@ void cabecalhosReescritos(Figuras &figuras)
             b.info = 64;
         });
     });
+}
+
+// 16-bit pixels in the layouts the reader has code for: BI_RGB's 5-5-5 and the 5-6-5 and 5-5-5 bit fields. Its own
+// 15- and 16-bit path scales their channels otherwise than the rounding every other layout gets.
+void dezesseisBits(Figuras &figuras)
+{
+    figuras.poe("rgb16_13x7", [] { return semCompressao(16, 13, 7); });
+    figuras.poe("rgb16_1x1", [] { return semCompressao(16, 1, 1); });
+    figuras.poe("campos565_13x7", [] { return camposDeBits(16, 13, 7, true); });
+    figuras.poe("campos555_13x7", [] { return camposDeBits(16, 13, 7, false); });
 }
 
 // Top-down rows.
@@ -751,6 +758,7 @@ std::vector<FiguraBmp> figurasReescritas()
 {
     Figuras figuras;
     cabecalhosReescritos(figuras);
+    dezesseisBits(figuras);
     deCimaParaBaixo(figuras);
     mascarasReescritas(figuras);
     intervalosEPaletas(figuras);

@@ -48,8 +48,8 @@ struct Bmp {
     std::optional<std::uint32_t> inicioForcado;
     std::optional<std::uint32_t> infoForcada;
     // The picture the file must show, top row first, and how far each channel may be from it: 0 for 8 bits a
-    // channel, 1 for fewer (rounding to 8 bits), 2 for 16-bit BI_RGB (its 5-bit green passes through 6 bits in
-    // the library), 3 for palettes (the library keeps 6 bits of their colours).
+    // channel and for 16-bit pixels, 1 for other channels of fewer bits, 3 for palettes (the library keeps 6 bits
+    // of their colours).
     std::vector<CorBmp> figura;
     int precisao = 0;
 };
@@ -85,8 +85,8 @@ struct FiguraBmp {
 
 // Small pictures of every valid kind that the library's reader decodes exactly as they stand.
 std::vector<FiguraBmp> figurasDoLeitor();
-// Small pictures of every valid kind that must be rewritten first: other headers, top-down rows, other masks and
-// alpha, 2 bits, gaps and oversized palettes.
+// Small pictures of every valid kind that must be rewritten first: other headers, 16-bit pixels, top-down rows,
+// other masks and alpha, 2 bits, gaps and oversized palettes.
 std::vector<FiguraBmp> figurasReescritas();
 
 // Every valid kind, small and large, as files.

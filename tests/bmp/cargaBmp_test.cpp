@@ -305,17 +305,18 @@ INSTANTIATE_TEST_SUITE_P(
     Reescritas, ReescritaTest,
     ::testing::Values(
         Reescrita{"v124_argb8888_32_13x7", rgb32}, Reescrita{"campos_rgb444_16_13x7", rgb32},
-        Reescrita{"cima_v124_alfa8888_13x7", rgb32}, Reescrita{"alfa6_argb8888_13x7", rgb32},
-        Reescrita{"alfa6_argb4444_16_13x7", rgb32}, Reescrita{"rgb64_13x7", rgb32}, Reescrita{"cima_rgb64_13x7", rgb32},
-        Reescrita{"os2v2_rle24_13x7", rgb24}, Reescrita{"rgb2_13x7", oitoBits}, Reescrita{"cima_rgb2_13x7", oitoBits},
-        Reescrita{"cima_rgb1_13x7", deBaixo}, Reescrita{"cima_rgb24_13x7", deBaixo},
-        Reescrita{"cima_campos565_13x7", deBaixo}, Reescrita{"v124_rgb8_13x7", info40},
-        Reescrita{"v52_campos565_13x7", info40}, Reescrita{"v108_rle8_13x7", info40},
-        Reescrita{"os2v2_16_rgb4_13x7", info40}, Reescrita{"os2v2_64_rgb24_13x7", info40},
-        Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos}, Reescrita{"campos565_tabela_de_cores_13x7", juntos},
-        Reescrita{"campos888_intervalo_13x7", juntos}, Reescrita{"rgb8_intervalo_2000_13x7", juntos},
-        Reescrita{"rgb8_paleta_300_13x7", juntos}, Reescrita{"rgb4_paleta_curta_13x7", juntos},
-        Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos}, Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
+        Reescrita{"rgb16_13x7", rgb32}, Reescrita{"campos565_13x7", rgb32}, Reescrita{"cima_v124_alfa8888_13x7", rgb32},
+        Reescrita{"alfa6_argb8888_13x7", rgb32}, Reescrita{"alfa6_argb4444_16_13x7", rgb32},
+        Reescrita{"rgb64_13x7", rgb32}, Reescrita{"cima_rgb64_13x7", rgb32}, Reescrita{"os2v2_rle24_13x7", rgb24},
+        Reescrita{"rgb2_13x7", oitoBits}, Reescrita{"cima_rgb2_13x7", oitoBits}, Reescrita{"cima_rgb1_13x7", deBaixo},
+        Reescrita{"cima_rgb24_13x7", deBaixo}, Reescrita{"cima_campos565_13x7", deBaixo},
+        Reescrita{"v124_rgb8_13x7", info40}, Reescrita{"v52_campos565_13x7", info40},
+        Reescrita{"v108_rle8_13x7", info40}, Reescrita{"os2v2_16_rgb4_13x7", info40},
+        Reescrita{"os2v2_64_rgb24_13x7", info40}, Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos},
+        Reescrita{"campos565_tabela_de_cores_13x7", juntos}, Reescrita{"campos888_intervalo_13x7", juntos},
+        Reescrita{"rgb8_intervalo_2000_13x7", juntos}, Reescrita{"rgb8_paleta_300_13x7", juntos},
+        Reescrita{"rgb4_paleta_curta_13x7", juntos}, Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos},
+        Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
     nomeDoCaso<Reescrita>);
 
 // Where no pixel grows, the rewriting is made over the file's own bytes, so that the picture is never held twice;
@@ -394,6 +395,32 @@ TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
                 }
             }
             destroy_bitmap(imagem);
+        }
+    }
+}
+
+// One pixel value, one colour: 16-bit words in the layouts the reader has code for show at every depth as the same
+// words in bit fields with alpha (compression 6), whose alpha mask is empty.
+TEST_F(LeituraBmpTest, SixteenBitPixelsShowTheSameWhateverTheLayout)
+{
+    for (const int profundidade : {15, 16, 24, 32}) {
+        for (const char *nome : {"rgb16_13x7", "campos555_13x7", "campos565_13x7"}) {
+            SCOPED_TRACE(std::string(nome) + " at " + std::to_string(profundidade) + " bits");
+            set_color_depth(profundidade);
+            const Bmp padrao = figura(nome);
+            Bmp outro = padrao;
+            outro.compressao = BMP_CAMPOS_COM_ALFA;
+            if (outro.mascaras.empty()) {
+                outro.mascaras = {0x7C00, 0x03E0, 0x001F};
+            }
+            std::string problema;
+            BITMAP *a = carregarBmpDaMemoria(serializar(padrao), problema);
+            ASSERT_NE(a, nullptr) << problema;
+            BITMAP *b = carregarBmpDaMemoria(serializar(outro), problema);
+            ASSERT_NE(b, nullptr) << problema;
+            EXPECT_TRUE(mesmosPixels(a, b));
+            destroy_bitmap(a);
+            destroy_bitmap(b);
         }
     }
 }
