@@ -29,6 +29,7 @@ constexpr std::size_t BMP_CABECALHO_ARQUIVO = 14;
 constexpr std::size_t BMP_TAMANHO_DA_INFO = 14;
 constexpr std::size_t BMP_OS2_LARGURA = 18;
 constexpr std::size_t BMP_OS2_ALTURA = 20;
+constexpr std::size_t BMP_OS2_PLANOS = 22;
 constexpr std::size_t BMP_OS2_BITS = 24;
 // Every later header holds 32-bit fields, as far as its size reaches.
 constexpr std::size_t BMP_LARGURA = 18;
@@ -70,6 +71,7 @@ struct FormatoBmp {
     long long largura = 0;
     long long altura = 0;  // the number of rows, always positive
     bool deCimaParaBaixo = false;
+    std::uint32_t planos = 0;  // always 1 in a valid file
     std::uint32_t bits = 0;
     std::uint32_t compressao = 0;
     // Red, green, blue and alpha, for pictures of 16 and 32 bits: the bit fields, or the fixed layout of BI_RGB.

@@ -97,6 +97,9 @@ bool bitsAceitos(const FormatoBmp &f)
 
 std::string verificarFormato(const FormatoBmp &f)
 {
+    if (f.planos != 1) {
+        return "it has " + std::to_string(f.planos) + " colour planes, and the format allows only 1" + DANIFICADO;
+    }
     std::string problema = recusaConhecida(f);
     if (!problema.empty()) {
         return problema;
@@ -216,11 +219,13 @@ void lerCampos(const BytesDoArquivo &bmp, FormatoBmp &f)
     if (f.info == BMP_INFO_OS2) {
         f.largura = bmp.u16(BMP_OS2_LARGURA);
         f.altura = bmp.u16(BMP_OS2_ALTURA);
+        f.planos = bmp.u16(BMP_OS2_PLANOS);
         f.bits = bmp.u16(BMP_OS2_BITS);
         f.bytesPorCor = 3;
     } else {
         f.largura = static_cast<std::int32_t>(bmp.u32(BMP_LARGURA));
         f.altura = static_cast<std::int32_t>(bmp.u32(BMP_ALTURA));
+        f.planos = bmp.u16(BMP_PLANOS);
         f.bits = bmp.u16(BMP_BITS);
         f.compressao = temCampo(f, BMP_COMPRESSAO) ? bmp.u32(BMP_COMPRESSAO) : BMP_SEM_COMPRESSAO;
         f.coresDeclaradas = temCampo(f, BMP_CORES) ? bmp.u32(BMP_CORES) : 0;

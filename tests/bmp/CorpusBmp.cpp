@@ -820,6 +820,13 @@ Bytes com32(Bytes bytes, std::size_t p, std::uint32_t v)
     return bytes;
 }
 
+Bytes com16(Bytes bytes, std::size_t p, std::uint32_t v)
+{
+    bytes.at(p) = static_cast<unsigned char>(v & 0xFFU);
+    bytes.at(p + 1) = static_cast<unsigned char>(v >> 8U);
+    return bytes;
+}
+
 Bytes cortado(const Bytes &bytes, std::size_t tamanho)
 {
     return {bytes.begin(), bytes.begin() + static_cast<long>(tamanho)};
@@ -918,6 +925,16 @@ void tiposRuins(Ruins &ruins)
         bmp.bits = bits;
         bmp.compressao = compressao;
         ruins.poe("mistura_" + std::to_string(bits) + "_bits_compressao_" + std::to_string(compressao), bmp);
+    }
+    // The format allows one colour plane only.
+    for (const std::uint32_t planos : {0U, 2U, 4U, 0xFFFFU}) {
+        const std::string n = std::to_string(planos);
+        ruins.poe("planos_" + n, com16(base(), BMP_PLANOS, planos));
+        ruins.poe("os2_planos_" + n, com16(serializar(semCompressao(8, 16, 8, true)), BMP_OS2_PLANOS, planos));
+        ruins.poe("v124_argb8888_planos_" + n,
+                  com16(serializar(mudado(comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+                                          [](Bmp &b) { b.info = 124; })),
+                        BMP_PLANOS, planos));
     }
     for (const std::uint16_t bits : {16, 32, 64}) {
         Bmp os2Alto = semCompressao(24, 16, 8, true);

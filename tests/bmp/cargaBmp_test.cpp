@@ -556,6 +556,8 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
     info41.infoForcada = 41;
     Bmp sobrepostas = camposDeBits(16, 4, 4);
     sobrepostas.mascaras = {0xF800, 0x0FE0, 0x001F};
+    Bytes planos = serializar(semCompressao(24, 4, 4));
+    planos.at(BMP_PLANOS) = 3;
     Bmp grande = rle(8, 16, 6);
     grande.largura = 16384;
     grande.altura = 16384;
@@ -572,8 +574,12 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
         {sobrepostas, {"bit field masks are not each one run of bits"}},
         {grande, {"16384 x 16384"}},
     };
+    std::vector<std::pair<Bytes, std::vector<std::string>>> arquivos{
+        {planos, {"it has 3 colour planes, and the format allows only 1", "save it again"}}};
     for (const auto &[bmp, trechos] : casos) {
-        const Bytes bytes = serializar(bmp);
+        arquivos.emplace_back(serializar(bmp), trechos);
+    }
+    for (const auto &[bytes, trechos] : arquivos) {
         const std::string problema = problemaNosBytes(bytes);
         for (const std::string &trecho : trechos) {
             EXPECT_NE(problema.find(trecho), std::string::npos) << problema;
