@@ -79,7 +79,7 @@ struct FormatoBmp {
     std::size_t inicioDaPaleta = 0;  // after the info header and any masks that follow it
     std::uint32_t bytesPorCor = 4;   // 3 in OS/2 1.x
     long long coresDeclaradas = 0;   // the palette's size as the header states it, 0 when it does not
-    long long cores = 0;             // the entries of the palette, for pictures of 8 bits or fewer
+    long long cores = 0;             // the palette's entries, by the check's palette rule, at 8 bits or fewer
     std::uint32_t inicioDosPixels = 0;
     std::size_t bytesDosPixels = 0;  // the rows, or the compressed stream up to its end mark
     // What keeps the library's BMP reader from decoding the file exactly as it stands, or an empty text. The check

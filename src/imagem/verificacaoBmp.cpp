@@ -42,11 +42,19 @@ std::size_t fimDasMascaras(const FormatoBmp &f)
     return std::max(fimDaInfo, BMP_MASCARAS + 4 * quantas);
 }
 
-void contarCores(FormatoBmp &f)
+// The palette rule. A palette picture's colours are the entries its header states, up to 2^bits, or 2^bits where
+// it states none (a count of 0, or a header without the field). A stated palette must lie whole before the pixels,
+// or the file is refused as damaged. An unstated one is the entries that lie whole before the pixels, up to 2^bits,
+// even none. A pixel whose index lies past the palette shows black.
+long long coresDoCabecalho(const FormatoBmp &f)
 {
     const long long maximo = 1LL << f.bits;
-    const long long declaradas = f.coresDeclaradas == 0 || f.coresDeclaradas > maximo ? maximo : f.coresDeclaradas;
-    f.cores = std::min(declaradas, f.entradasAntesDosPixels());
+    return f.coresDeclaradas == 0 ? maximo : std::min(f.coresDeclaradas, maximo);
+}
+
+void contarCores(FormatoBmp &f)
+{
+    f.cores = std::min(coresDoCabecalho(f), f.entradasAntesDosPixels());
 }
 
 std::string verificarTamanho(const FormatoBmp &f)
@@ -145,16 +153,16 @@ std::string verificarMascaras(const FormatoBmp &f)
 
 std::string verificarPaleta(const BytesDoArquivo &bmp, const FormatoBmp &f)
 {
-    const long long inicio = f.inicioDosPixels;
-    if (inicio < static_cast<long long>(f.inicioDaPaleta) || inicio > static_cast<long long>(bmp.tamanho())) {
-        return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file" + DANIFICADO;
+    const std::string inicio = "its pixel offset (" + std::to_string(f.inicioDosPixels) + ")";
+    if (f.inicioDosPixels < f.inicioDaPaleta) {
+        return inicio + " lies inside its headers" + DANIFICADO;
     }
-    if (!f.comPaleta() || f.coresDeclaradas == 0) {
-        return "";
+    if (f.inicioDosPixels > bmp.tamanho()) {
+        return inicio + " lies past the file's end" + DANIFICADO;
     }
-    const long long declaradas = std::min(f.coresDeclaradas, 1LL << f.bits);
-    if (declaradas > f.cores) {
-        return "its palette of " + std::to_string(declaradas) + " colours does not fit before its pixels" + DANIFICADO;
+    if (f.comPaleta() && f.coresDeclaradas != 0 && coresDoCabecalho(f) > f.cores) {
+        return "its palette of " + std::to_string(coresDoCabecalho(f)) + " colours does not fit before its pixels" +
+               DANIFICADO;
     }
     return "";
 }

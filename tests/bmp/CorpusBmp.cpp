@@ -121,9 +121,9 @@ Bmp mudado(Bmp bmp, const std::function<void(Bmp &)> &mudar)
     return bmp;
 }
 
-// The palette's last entry loses its fourth byte to the pixels, and the header gives no colour count; the palette
-// ends at the last index the pixels use, so that they show that entry.
-Bmp comEntradaCortada(Bmp bmp)
+}  // namespace
+
+Bmp comEntradaCortada(Bmp bmp, std::uint32_t cortados)
 {
     std::uint32_t maior = 0;
     for (int y = 0; y < bmp.altura; ++y) {
@@ -131,11 +131,20 @@ Bmp comEntradaCortada(Bmp bmp)
             maior = std::max(maior, indice(x, y, static_cast<int>(bmp.paleta.size())));
         }
     }
+    const CorBmp &ultima = daPaleta(bmp, maior);
+    const bool tresBytes = bmp.os2 && (bmp.info == 0 || bmp.info == 12);
+    const bool inteira = cortados + 3 <= (tresBytes ? 3U : 4U);
+    for (CorBmp &cor : bmp.figura) {
+        const bool daUltima = cor.r == ultima.r && cor.g == ultima.g && cor.b == ultima.b;
+        cor = daUltima && !inteira ? CorBmp{0, 0, 0, false} : cor;
+    }
     bmp.paleta.resize(maior + 1);
     bmp.coresForcadas = 0;
-    bmp.entradaCortada = true;
+    bmp.entradaCortada = cortados;
     return bmp;
 }
+
+namespace {
 
 // A row's end in an RLE stream: the end of the picture after the last row, or first an end of line there too, as
 // many writers make them.
@@ -171,9 +180,8 @@ Bytes serializar(const Bmp &bmp)
         depois.push_back(bmp.alfa);
     }
     const std::size_t mascarasDepois = depois.size();
-    const auto inicio =
-        static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() +
-                                   bmp.intervalo - (bmp.entradaCortada ? 1 : 0));
+    const auto inicio = static_cast<std::uint32_t>(
+        14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() + bmp.intervalo - bmp.entradaCortada);
     Bytes b{'B', 'M'};
     anexar32(b, 0);
     anexar32(b, 0);
@@ -219,9 +227,7 @@ Bytes serializar(const Bmp &bmp)
             b.push_back(0);
         }
     }
-    if (bmp.entradaCortada) {
-        b.pop_back();
-    }
+    b.resize(b.size() - bmp.entradaCortada);
     // Filler that shows as wrong colours wherever a reader takes it for palette entries or pixels.
     b.insert(b.end(), bmp.intervalo, 0x5A);
     const bool rle = bmp.compressao == 1 || bmp.compressao == 2 || (bmp.os2 && bmp.compressao == 4);
@@ -702,6 +708,10 @@ void intervalosEPaletas(Figuras &figuras)
     figuras.poe("rgb8_paleta_curta_intervalo_13x7", [] { return comPaletaCurta(semCompressao(8, 13, 7), 251 * 4); });
     figuras.poe("v124_rgb4_entrada_cortada_13x7",
                 [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7)), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb4_entrada_de_dois_bytes_13x7",
+                [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7), 2), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb8_entrada_de_um_byte_13x7",
+                [] { return mudado(comEntradaCortada(semCompressao(8, 13, 7), 3), [](Bmp &b) { b.info = 124; }); });
 }
 
 // The kinds the reader has no code for: bit fields with alpha (compression 6), OS/2's RLE24, 64 bits a pixel.
@@ -984,6 +994,27 @@ void posicoesRuins(Ruins &ruins)
          {0U, 53U, 0x7FFFFFF0U, 0xFFFFFFFFU, static_cast<std::uint32_t>(base().size() + 1)}) {
         ruins.poe("inicio_" + std::to_string(inicio), com32(base(), BMP_INICIO_DOS_PIXELS, inicio));
     }
+    // One byte before the pixels would start where the headers end: in the file header, the info header, the
+    // masks that follow it, or OS/2's shorter header.
+    ruins.poe("inicio_nos_cabecalhos_de_24_bits",
+              mudado(semCompressao(24, 16, 8), [](Bmp &b) { b.inicioForcado = 53; }));
+    ruins.poe("inicio_no_cabecalho_do_arquivo", mudado(semCompressao(24, 16, 8), [](Bmp &b) { b.inicioForcado = 13; }));
+    ruins.poe("inicio_nas_mascaras", mudado(camposDeBits(16, 16, 8), [](Bmp &b) { b.inicioForcado = 65; }));
+    ruins.poe("inicio_na_mascara_de_alfa",
+              mudado(comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
+                  b.compressao = 6;
+                  b.inicioForcado = 69;
+              }));
+    ruins.poe("inicio_no_cabecalho_v124",
+              mudado(comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
+                  b.info = 124;
+                  b.inicioForcado = 137;
+              }));
+    ruins.poe("os2_inicio_no_cabecalho", mudado(semCompressao(24, 16, 8, true), [](Bmp &b) { b.inicioForcado = 25; }));
+    // A stated palette whose last entry keeps only two of its colour bytes before the pixels.
+    ruins.poe("paleta_declarada_com_entrada_de_dois_bytes",
+              mudado(comEntradaCortada(semCompressao(4, 16, 8), 2),
+                     [](Bmp &b) { b.coresForcadas = static_cast<std::uint32_t>(b.paleta.size()); }));
     Bmp paletaDeclarada = semCompressao(8, 16, 8);
     paletaDeclarada.coresForcadas = 200;
     paletaDeclarada.paleta.resize(100);

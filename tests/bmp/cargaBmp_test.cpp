@@ -442,6 +442,33 @@ TEST_F(LeituraBmpTest, AnEntryCutByThePixelsStartShowsTheSameWhateverTheHeader)
     destroy_bitmap(reescrito);
 }
 
+// The palette rule where the header states no palette: an entry that keeps its three colour bytes before the
+// pixels counts, one that loses a colour byte to them does not, and its pixels are black. So in every header, taken
+// as it stands or rewritten.
+TEST_F(LeituraBmpTest, AnEntryThatLosesAColourByteToThePixelsIsNoEntry)
+{
+    const auto v124 = [](Bmp bmp) {
+        bmp.info = 124;
+        return bmp;
+    };
+    const auto os2v2 = [](Bmp bmp) {
+        bmp.info = 64;
+        return bmp;
+    };
+    const std::vector<std::pair<std::string, Bmp>> casos{
+        {"40 bytes, two left", comEntradaCortada(semCompressao(4, 13, 7), 2)},
+        {"40 bytes, one left", comEntradaCortada(semCompressao(8, 13, 7), 3)},
+        {"124 bytes, two left", comEntradaCortada(v124(semCompressao(4, 13, 7)), 2)},
+        {"124 bytes, one left", comEntradaCortada(v124(semCompressao(8, 13, 7)), 3)},
+        {"OS/2 1.x, two left", comEntradaCortada(semCompressao(4, 13, 7, true), 1)},
+        {"OS/2 1.x, one left", comEntradaCortada(semCompressao(8, 13, 7, true), 2)},
+        {"OS/2 2.x, two left", comEntradaCortada(os2v2(semCompressao(8, 13, 7, true)), 2)}};
+    for (const auto &[nome, bmp] : casos) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(comoAFiguraDiz(serializar(bmp), bmp), "");
+    }
+}
+
 // An 8-bit picture whose pixels index past its 5 colours, with nothing between the palette and the pixels (taken
 // as it stands) or with a gap (rewritten): black, at each depth.
 TEST_F(LeituraBmpTest, PixelsPastAShortEightBitPaletteAreBlack)
