@@ -640,10 +640,25 @@ void dezesseisBits(Figuras &figuras)
 // Top-down rows.
 void deCimaParaBaixo(Figuras &figuras)
 {
-    for (const int bits : {1, 4, 8, 16, 24, 32}) {
-        figuras.poe("cima_rgb" + std::to_string(bits) + "_13x7",
-                    [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    // Odd and even heights: every row moves but an odd height's middle one.
+    for (const int altura : {7, 8}) {
+        const std::string tamanho = "_13x" + std::to_string(altura);
+        for (const int bits : {1, 2, 4, 8, 16, 24, 32}) {
+            if (bits == 2 && altura == 7) {
+                continue;
+            }
+            figuras.poe("cima_rgb" + std::to_string(bits) + tamanho, [=] {
+                return mudado(semCompressao(bits, 13, altura), [](Bmp &b) { b.deCimaParaBaixo = true; });
+            });
+        }
     }
+    figuras.poe("cima_rgb64_13x8", [] { return mudado(bits64(13, 8), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    figuras.poe("cima_v124_alfa8888_13x8", [] {
+        return mudado(comMascaras(32, 13, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
+            b.info = 124;
+            b.deCimaParaBaixo = true;
+        });
+    });
     figuras.poe("cima_campos565_13x7",
                 [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     figuras.poe("cima_v124_alfa8888_13x7", [] {
@@ -663,6 +678,11 @@ void mascarasReescritas(Figuras &figuras)
         {"rgb101010_32", {0x3FF00000, 0xFFC00, 0x3FF, 0}},
         {"rgb444_16", {0xF00, 0xF0, 0xF, 0}},
         {"rgb332_16", {0xE0, 0x1C, 0x3, 0}},
+        {"rgb886_32", {0xFF0000, 0xFF00, 0xFC, 0}},
+        {"so_verde_16", {0, 0x7E0, 0, 0}},
+        {"so_vermelho_32", {0xFF0000, 0, 0, 0}},
+        {"argb8886_32", {0xFF0000, 0xFF00, 0x3F, 0xFF000000}},
+        {"so_azul_com_alfa_16", {0, 0, 0x1F, 0x8000}},
         {"argb8888_32", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
         {"rgba8888_32", {0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
         {"argb4444_16", {0xF00, 0xF0, 0xF, 0xF000}},
@@ -714,6 +734,23 @@ void intervalosEPaletas(Figuras &figuras)
                 [] { return mudado(comEntradaCortada(semCompressao(8, 13, 7), 3), [](Bmp &b) { b.info = 124; }); });
 }
 
+// A 64-bit picture whose alpha is 0 or negative in every pixel. Negative alpha clips to 0, so the picture has no
+// alpha, and its pixel of the mask colour is transparent.
+Bmp semAlfaPositivo(Bmp bmp)
+{
+    constexpr std::array<std::uint32_t, 4> ALFAS{0, 0x8000, 0xC000, 0xFFFF};
+    const auto largura = static_cast<std::size_t>(bmp.largura);
+    for (std::size_t i = 0; i < bmp.figura.size(); ++i) {
+        const std::uint32_t alfa = ALFAS.at(i % ALFAS.size());
+        bmp.pixels.at(8 * i + 6) = static_cast<unsigned char>(alfa & 0xFFU);
+        bmp.pixels.at(8 * i + 7) = static_cast<unsigned char>(alfa >> 8U);
+        const std::size_t y = static_cast<std::size_t>(bmp.altura) - 1 - i / largura;
+        CorBmp &cor = bmp.figura.at(y * largura + i % largura);
+        cor.transparente = rosa(cor);
+    }
+    return bmp;
+}
+
 // The kinds the reader has no code for: bit fields with alpha (compression 6), OS/2's RLE24, 64 bits a pixel.
 void tiposSemLeitor(Figuras &figuras)
 {
@@ -741,6 +778,7 @@ void tiposSemLeitor(Figuras &figuras)
     figuras.poe("rgb64_1x1", [] { return bits64(1, 1); });
     figuras.poe("cima_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     figuras.poe("v124_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("rgb64_alfa_negativo_13x7", [] { return semAlfaPositivo(bits64(13, 7)); });
 }
 
 // The mask colour: opaque where alpha says so, transparent in a picture without alpha.

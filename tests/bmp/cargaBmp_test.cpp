@@ -363,13 +363,15 @@ TEST_F(LeituraBmpTest, AnAlphaUnderHalfIsTransparentAndTheRestOpaqueTheMaskColou
 }
 
 // At every true-colour depth an opaque pixel of the mask colour in a picture with alpha stays apart from the mask
-// colour, one step of that depth away from it; one of a picture without alpha is the mask colour.
+// colour: (255, 1, 255) at 24 and 32 bits, one step of the depth away from it at 15 and 16. One of a picture
+// without alpha is the mask colour.
 TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
 {
     for (const int profundidade : {15, 16, 24, 32}) {
         SCOPED_TRACE(std::to_string(profundidade) + " bits");
         set_color_depth(profundidade);
-        for (const char *nome : {"v124_argb8888_rosa_13x7", "campos_rgb444_rosa_13x7"}) {
+        for (const char *nome :
+             {"v124_argb8888_rosa_13x7", "campos_rgb444_rosa_13x7", "rgb64_13x7", "rgb64_alfa_negativo_13x7"}) {
             SCOPED_TRACE(nome);
             const Bmp bmp = figura(nome);
             std::string problema;
@@ -392,6 +394,7 @@ TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
                     const int g = getg_depth(profundidade, c);
                     const int b = getb_depth(profundidade, c);
                     EXPECT_LE(255 - r + g + 255 - b, passo) << x << ", " << y << ": " << r << " " << g << " " << b;
+                    EXPECT_TRUE(profundidade < 24 || (r == 255 && g == 1 && b == 255)) << r << " " << g << " " << b;
                 }
             }
             destroy_bitmap(imagem);
