@@ -151,6 +151,21 @@ std::string comoAFiguraDiz(const Bytes &bytes, const Bmp &bmp)
     return diferente;
 }
 
+// Two files load through the game's path as the same pixels, at the current depth.
+void mostramOMesmo(const Bmp &um, const Bmp &outro)
+{
+    std::string problema;
+    BITMAP *a = carregarBmpDaMemoria(serializar(um), problema);
+    ASSERT_NE(a, nullptr) << problema;
+    BITMAP *b = carregarBmpDaMemoria(serializar(outro), problema);
+    EXPECT_NE(b, nullptr) << problema;
+    EXPECT_TRUE(b != nullptr && mesmosPixels(a, b));
+    destroy_bitmap(a);
+    if (b != nullptr) {
+        destroy_bitmap(b);
+    }
+}
+
 std::vector<FiguraBmp> todasAsFiguras()
 {
     std::vector<FiguraBmp> todas = figurasDoLeitor();
@@ -416,14 +431,7 @@ TEST_F(LeituraBmpTest, SixteenBitPixelsShowTheSameWhateverTheLayout)
             if (outro.mascaras.empty()) {
                 outro.mascaras = {0x7C00, 0x03E0, 0x001F};
             }
-            std::string problema;
-            BITMAP *a = carregarBmpDaMemoria(serializar(padrao), problema);
-            ASSERT_NE(a, nullptr) << problema;
-            BITMAP *b = carregarBmpDaMemoria(serializar(outro), problema);
-            ASSERT_NE(b, nullptr) << problema;
-            EXPECT_TRUE(mesmosPixels(a, b));
-            destroy_bitmap(a);
-            destroy_bitmap(b);
+            mostramOMesmo(padrao, outro);
         }
     }
 }
@@ -433,16 +441,8 @@ TEST_F(LeituraBmpTest, SixteenBitPixelsShowTheSameWhateverTheLayout)
 TEST_F(LeituraBmpTest, AnEntryCutByThePixelsStartShowsTheSameWhateverTheHeader)
 {
     const Bmp curto = figura("rgb4_entrada_cortada_13x7");
-    const Bmp longo = figura("v124_rgb4_entrada_cortada_13x7");
-    std::string problema;
-    BITMAP *quarenta = carregarBmpDaMemoria(serializar(curto), problema);
-    ASSERT_NE(quarenta, nullptr) << problema;
-    BITMAP *reescrito = carregarBmpDaMemoria(serializar(longo), problema);
-    ASSERT_NE(reescrito, nullptr) << problema;
-    EXPECT_TRUE(mesmosPixels(quarenta, reescrito));
-    EXPECT_EQ(diferenca(quarenta, curto), "");
-    destroy_bitmap(quarenta);
-    destroy_bitmap(reescrito);
+    mostramOMesmo(curto, figura("v124_rgb4_entrada_cortada_13x7"));
+    EXPECT_EQ(comoAFiguraDiz(serializar(curto), curto), "");
 }
 
 // The palette rule where the header states no palette: an entry that keeps its three colour bytes before the
