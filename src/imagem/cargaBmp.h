@@ -1,5 +1,6 @@
-// Loading the character's BMP picture: the file is read once, checked, and only then decoded by the library, from
-// those same bytes.
+// Loading the character's BMP picture. The file is read once and checked; it is rewritten into the reader's own
+// form where the file is valid but the reader would decode it wrongly, and checked again in that form. The
+// library's BMP reader then decodes those very bytes, from memory, so that what was checked is what is decoded.
 #ifndef CARGA_BMP_H
 #define CARGA_BMP_H
 

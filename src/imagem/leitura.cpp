@@ -9,9 +9,9 @@
 
 namespace {
 
-// Reads until the end of the file or `tamanho` bytes, whichever comes first; false on a read error. Read through
-// a piece that stays in the cache and appended, so that the file's bytes are written into `dados` once, with no
-// zero-fill before them: a large picture's loading time is mostly spent touching memory.
+// Reads until the end of the file or `tamanho` bytes, whichever comes first. False on a read error. Each piece
+// goes through a buffer that stays in the cache and is appended, so the file's bytes are written into `dados` once,
+// with no zero-fill before them. A large picture's loading time is mostly spent touching memory.
 bool lerTudo(int descritor, std::size_t tamanho, std::vector<unsigned char> &dados)
 {
     constexpr std::size_t PEDACO = 1U << 20U;
@@ -42,8 +42,8 @@ std::string emVezDeArquivo(TipoDeArquivo tipo)
     return "it is not a regular file";
 }
 
-// Why the path could not be opened: what it holds where that is no regular file (Windows opens no folder, and
-// says only "Permission denied"), else the system's reason.
+// Why the path could not be opened. Where it holds no regular file, the reason names what it holds, since Windows
+// opens no folder and says only "Permission denied". Otherwise it is the system's reason.
 std::string naoAbriu(const char *arquivo)
 {
     const int erro = errno;

@@ -1,6 +1,4 @@
-// The rewriting: the layout the check read, laid out again with a 40-byte header as the library's reader expects
-// it, each byte written once, row by row: over the file's own bytes where the new form fits in them, otherwise into
-// a buffer of its final size.
+// The rewriting, kind by kind, each byte written once and row by row.
 #include "imagem/reescritaBmp.h"
 
 #include <algorithm>
@@ -9,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imagem/verificacaoBmp.h"
-
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -18,7 +14,7 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::uint32_t CABECALHO = BMP_CABECALHO_ARQUIVO + BMP_INFO_WINDOWS;
 constexpr std::uint32_t RESOLUCAO = 2835;   // 72 dots per inch, in dots per metre
 constexpr std::uint32_t INTEIRO_64 = 8192;  // a 64-bit pixel's full channel
-constexpr std::uint32_t SINAL_64 = 0x8000;  // a 64-bit channel's sign bit: below 0
+constexpr std::uint32_t SINAL_64 = 0x8000;  // a 64-bit channel's sign bit, set below 0
 // The mask colour as a 32-bit pixel, red, green, blue, and the nearest colour the library keeps apart from it.
 constexpr std::uint32_t ROSA = 0xFF00FF;
 constexpr std::uint32_t ROSA_OPACO = 0xFF01FF;
@@ -32,8 +28,8 @@ struct Saida {
     std::uint32_t inicioDosPixels = 0;
     std::size_t bytesPorLinha = 0;
     std::size_t bytesDosPixels = 0;
-    // Written over the file: no pixel grows and they start no later, so that, made in the order they are stored,
-    // none is written over a byte yet to be read.
+    // Written over the file. No pixel grows and the pixels start no later, so when they are made in the order they
+    // are stored, none is written over a byte yet to be read.
     bool noLugar = false;
 };
 
@@ -56,18 +52,6 @@ Saida saidaDe(const FormatoBmp &f)
     return s;
 }
 
-void escrever16(Bytes &b, std::uint32_t v)
-{
-    b.push_back(static_cast<unsigned char>(v & 0xFFU));
-    b.push_back(static_cast<unsigned char>((v >> 8U) & 0xFFU));
-}
-
-void escrever32(Bytes &b, std::uint32_t v)
-{
-    escrever16(b, v & 0xFFFFU);
-    escrever16(b, v >> 16U);
-}
-
 // The headers, the masks and the palette, all read before any byte of the file is written over, in a buffer with
 // room for `capacidade` bytes.
 Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, std::size_t capacidade)
@@ -76,23 +60,23 @@ Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s
     p.reserve(capacidade);
     p.push_back('B');
     p.push_back('M');
-    escrever32(p, static_cast<std::uint32_t>(s.inicioDosPixels + s.bytesDosPixels));
-    escrever32(p, 0);
-    escrever32(p, s.inicioDosPixels);
+    anexar32(p, static_cast<std::uint32_t>(s.inicioDosPixels + s.bytesDosPixels));
+    anexar32(p, 0);
+    anexar32(p, s.inicioDosPixels);
     for (const std::uint32_t campo :
          {BMP_INFO_WINDOWS, static_cast<std::uint32_t>(f.largura), static_cast<std::uint32_t>(f.altura)}) {
-        escrever32(p, campo);
+        anexar32(p, campo);
     }
-    escrever16(p, 1);
-    escrever16(p, s.bits);
+    anexar16(p, 1);
+    anexar16(p, s.bits);
     for (const std::uint32_t campo : {s.compressao, static_cast<std::uint32_t>(s.bytesDosPixels), RESOLUCAO, RESOLUCAO,
                                       static_cast<std::uint32_t>(s.cores), 0U}) {
-        escrever32(p, campo);
+        anexar32(p, campo);
     }
     for (std::size_t i = 0; s.comMascaras && i < 3; ++i) {
-        escrever32(p, f.mascaras.at(i));
+        anexar32(p, f.mascaras.at(i));
     }
-    // Entries as a 40-byte header's file holds them: blue, green, red and a zero byte.
+    // Entries as a 40-byte header's file holds them, blue, green, red and a zero byte.
     for (long long i = 0; i < s.cores; ++i) {
         const unsigned char *cor = dados + f.inicioDaPaleta + static_cast<std::size_t>(i) * f.bytesPorCor;
         p.insert(p.end(), {cor[0], cor[1], cor[2], 0});
@@ -121,8 +105,8 @@ void inverterLinhas(unsigned char *pixels, std::size_t bytes, long long altura)
 }
 
 // Makes every rewritten row from its stored row with `fazer(origem, destino)`. Over the file, the rows are made in
-// the order they are stored and turned bottom-up afterwards where they were not; in a new buffer, bottom-up at
-// once, each in a row that stays in the cache and is then appended.
+// the order they are stored, and turned bottom-up afterwards where they were not. In a new buffer they are made
+// bottom-up at once, each in a row that stays in the cache and is then appended.
 template <typename Fazer>
 void porLinhas(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino, Fazer fazer)
 {
@@ -193,9 +177,9 @@ template <typename Alfa> bool algumAlfa(const unsigned char *dados, const Format
 }
 
 // One 32-bit BI_RGB pixel, blue first, from red, green and blue in the low 24 bits. A pixel that is not opaque is
-// the mask colour, and an opaque one of the mask colour is `rosa`: moved off it where the picture has alpha, the
-// mask colour itself where it has none, and so every pixel is opaque. Masks rather than branches, which opacity
-// that changes from pixel to pixel would mispredict.
+// the mask colour. An opaque pixel of the mask colour becomes `rosa`. Where the picture has alpha, that is a colour
+// just off the mask colour. Where it has none, every pixel is opaque and `rosa` is the mask colour itself. Masks
+// stand in for branches, which opacity that changes from pixel to pixel would mispredict.
 void escreverPixel(unsigned char *p, std::uint32_t cor, bool opaco, std::uint32_t rosa)
 {
     cor ^= (0U - std::uint32_t{cor == ROSA}) & (ROSA ^ rosa);
@@ -240,8 +224,8 @@ public:
         }
     }
     bool existe() const { return mascara != 0; }
-    // What the pixel loop needs, to keep in registers: the bytes it writes could otherwise alias the members.
-    // Without a mask every value is 0, and at least half of it.
+    // What the pixel loop needs, copied so it stays in registers. The bytes it writes could otherwise alias the
+    // members. Without a mask every value is 0, which is at least half of it.
     struct Leitura {
         std::uint32_t mascara;
         unsigned deslocamento;
@@ -281,7 +265,7 @@ void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida 
     const std::uint32_t rosa = comAlfa ? ROSA_OPACO : ROSA;
     const Campos c{vermelho.leitura(), verde.leitura(), azul.leitura(), alfa.leitura(), rosa, f.largura};
     porLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
-        const Campos k = c;  // in registers: the bytes written could alias it where it lies
+        const Campos k = c;  // in registers, since the bytes written could alias it where it lies
         for (long long x = 0; x < k.largura; ++x, origem += BYTES, fila += 4) {
             const std::uint32_t v = palavra<BYTES>(origem);
             const std::uint32_t cor =
@@ -302,12 +286,13 @@ void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida 
     }
 }
 
-// Each 64-bit colour channel at 8 bits, from its 16 bits as stored: fixed point with 8192 for full, in linear
-// light, to sRGB; values past full clipped to it, and the negative ones of the sign bit to 0. One look-up a channel.
+// Each 64-bit colour channel at 8 bits, from its 16 bits as stored. They are fixed point with 8192 for full, in
+// linear light, and come out in sRGB. Values past full are clipped to it, and negative ones, with the sign bit, to 0.
+// A channel takes one look-up.
 const unsigned char *tabelaSrgb()
 {
-    // Made on the heap at the first 64-bit picture: the game's own is not one, and its start-up memory stays as it
-    // was.
+    // Made on the heap at the first 64-bit picture. The game's own picture is not one, so its start-up memory
+    // stays as it was.
     static const std::vector<unsigned char> SRGB = [] {
         std::vector<unsigned char> tabela(std::size_t{1} << 16U, 0);
         for (std::size_t v = 0; v < SINAL_64; ++v) {
@@ -335,8 +320,8 @@ std::uint32_t alfa64(const unsigned char *pixel)
 void bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
 {
     const bool comAlfa = algumAlfa(dados, f, 8, alfa64);
-    // Opaque where the clipped alpha is at least half, which is where the stored alpha, read unsigned, lies from
-    // half up to below the sign bit: one comparison once half is taken away. Without alpha every pixel is.
+    // Opaque where the clipped alpha is at least half. That is where the stored alpha, read unsigned, lies from half
+    // up to below the sign bit, one comparison once half is taken away. Without alpha every pixel is opaque.
     struct Bits64 {
         const unsigned char *srgb;
         std::uint32_t metade;
@@ -391,7 +376,8 @@ void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const Formato
         destino.insert(destino.end(), fila.begin(), fila.end());
     }
     PintorRle24 pintor(destino.data() + inicio, static_cast<long long>(s.bytesPorLinha));
-    percorrerRle(dados, tamanho, f, pintor);
+    std::size_t fim = 0;
+    percorrerRle(BytesDoArquivo(dados, tamanho), f, &pintor, fim);
 }
 
 // With `destino` the file's own buffer where the pixels are rewritten over it, already holding the new headers.
@@ -417,7 +403,7 @@ void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const For
 
 Bytes reescreverBmp(Bytes arquivo, const FormatoBmp &formato)
 {
-    if (problemaDeFormaParaABiblioteca(formato).empty()) {
+    if (formato.doLeitor()) {
         return arquivo;
     }
     const Saida saida = saidaDe(formato);

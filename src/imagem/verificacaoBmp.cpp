@@ -1,8 +1,4 @@
-// The BMP check follows the format as Windows and OS/2 define it: the "BM" mark, an info header of one of the
-// format's versions, the bit counts and compressions that go together, bit-field masks that are runs of bits apart
-// from one another, a palette that fits before the pixel offset, uncompressed pixels wholly inside the file, and
-// RLE streams whose every run stays inside the picture. The library's reader takes a narrower form of it; what
-// lies between the two is what the rewriting bridges. Bytes in, verdict out: no file, no library.
+// The check, field by field, then the pixels.
 #include "imagem/verificacaoBmp.h"
 
 #include <algorithm>
@@ -10,36 +6,16 @@
 
 namespace {
 
-// What to do with a file that breaks the format, and with an RLE stream that leaves its picture (as ImageMagick's
-// RLE8 does, for widths that are not a multiple of 4).
+// What to do with a file that breaks the format.
 constexpr const char *DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
-constexpr const char *FORA = "; save it uncompressed (ImageMagick: -compress none)";
-constexpr const char *CORTADO = "its compressed pixels are cut short; the file is damaged: save it again as an "
-                                "uncompressed BMP";
-
-// The file's bytes, read as the format stores its fields: little-endian, at offsets from the start.
-class BytesDoArquivo {
-public:
-    BytesDoArquivo(const unsigned char *dados, std::size_t tamanho) : d(dados), n(tamanho) {}
-    bool tem(std::size_t posicao, std::size_t quantos) const { return posicao <= n && quantos <= n - posicao; }
-    std::uint32_t u8(std::size_t p) const { return d[p]; }
-    std::uint32_t u16(std::size_t p) const { return d[p] | (std::uint32_t{d[p + 1]} << 8U); }
-    std::uint32_t u32(std::size_t p) const { return u16(p) | (u16(p + 2) << 16U); }
-    const unsigned char *em(std::size_t p) const { return d + p; }
-    std::size_t tamanho() const { return n; }
-
-private:
-    const unsigned char *d;
-    std::size_t n;
-};
 
 bool umDe(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
 {
     return std::find(aceitos.begin(), aceitos.end(), valor) != aceitos.end();
 }
 
-// The masks the compression code names (three, or four with alpha, which headers of 56 bytes and more always
-// hold) lie from offset 54 on: those past the info header's end follow it, before the palette.
+// The masks the compression code names lie from offset 54 on. There are three, or four with alpha, which headers
+// of 56 bytes and more always hold. Those past the info header's end follow it, before the palette.
 void lerMascaras(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (f.bits == 64) {
@@ -66,11 +42,19 @@ std::size_t fimDasMascaras(const FormatoBmp &f)
     return std::max(fimDaInfo, BMP_MASCARAS + 4 * quantas);
 }
 
-void contarCores(FormatoBmp &f)
+// The palette rule. A palette picture's colours are the entries its header states, up to 2^bits, or 2^bits where
+// it states none (a count of 0, or a header without the field). A stated palette must lie whole before the pixels,
+// or the file is refused as damaged. An unstated one is the entries that lie whole before the pixels, up to 2^bits,
+// even none. A pixel whose index lies past the palette shows black.
+long long coresDoCabecalho(const FormatoBmp &f)
 {
     const long long maximo = 1LL << f.bits;
-    const long long declaradas = f.coresDeclaradas == 0 || f.coresDeclaradas > maximo ? maximo : f.coresDeclaradas;
-    f.cores = std::min(declaradas, f.entradasAntesDosPixels());
+    return f.coresDeclaradas == 0 ? maximo : std::min(f.coresDeclaradas, maximo);
+}
+
+void contarCores(FormatoBmp &f)
+{
+    f.cores = std::min(coresDoCabecalho(f), f.entradasAntesDosPixels());
 }
 
 std::string verificarTamanho(const FormatoBmp &f)
@@ -84,28 +68,6 @@ std::string verificarTamanho(const FormatoBmp &f)
                " in all that are accepted; scale it down";
     }
     return "";
-}
-
-std::string nomeDaCompressao(const FormatoBmp &f)
-{
-    switch (f.compressao) {
-    case BMP_SEM_COMPRESSAO:
-        return "none";
-    case BMP_RLE8:
-        return "RLE8";
-    case BMP_RLE4:
-        return "RLE4";
-    case BMP_CAMPOS_DE_BITS:
-        return f.os2 ? "Huffman 1D" : "bit fields";
-    case BMP_JPEG:
-        return f.os2 ? "RLE24" : "JPEG";
-    case BMP_PNG:
-        return "PNG";
-    case BMP_CAMPOS_COM_ALFA:
-        return "bit fields with alpha";
-    default:
-        return std::to_string(f.compressao);
-    }
 }
 
 // A reason for each kind that is valid BMP but not read, saying what to save instead. JPEG and PNG would need a
@@ -143,6 +105,9 @@ bool bitsAceitos(const FormatoBmp &f)
 
 std::string verificarFormato(const FormatoBmp &f)
 {
+    if (f.planos != 1) {
+        return "it has " + std::to_string(f.planos) + " colour planes, and the format allows only 1" + DANIFICADO;
+    }
     std::string problema = recusaConhecida(f);
     if (!problema.empty()) {
         return problema;
@@ -188,16 +153,16 @@ std::string verificarMascaras(const FormatoBmp &f)
 
 std::string verificarPaleta(const BytesDoArquivo &bmp, const FormatoBmp &f)
 {
-    const long long inicio = f.inicioDosPixels;
-    if (inicio < static_cast<long long>(f.inicioDaPaleta) || inicio > static_cast<long long>(bmp.tamanho())) {
-        return "its pixel offset (" + std::to_string(inicio) + ") lies outside the file" + DANIFICADO;
+    const std::string inicio = "its pixel offset (" + std::to_string(f.inicioDosPixels) + ")";
+    if (f.inicioDosPixels < f.inicioDaPaleta) {
+        return inicio + " lies inside its headers" + DANIFICADO;
     }
-    if (!f.comPaleta() || f.coresDeclaradas == 0) {
-        return "";
+    if (f.inicioDosPixels > bmp.tamanho()) {
+        return inicio + " lies past the file's end" + DANIFICADO;
     }
-    const long long declaradas = std::min(f.coresDeclaradas, 1LL << f.bits);
-    if (declaradas > f.cores) {
-        return "its palette of " + std::to_string(declaradas) + " colours does not fit before its pixels" + DANIFICADO;
+    if (f.comPaleta() && f.coresDeclaradas != 0 && coresDoCabecalho(f) > f.cores) {
+        return "its palette of " + std::to_string(coresDoCabecalho(f)) + " colours does not fit before its pixels" +
+               DANIFICADO;
     }
     return "";
 }
@@ -212,115 +177,11 @@ std::string verificarPixels(const BytesDoArquivo &bmp, FormatoBmp &f)
     return "";
 }
 
-// Runs an RLE8, RLE4 or RLE24 stream: every run, literal and move must stay inside the picture and the stream
-// must end, with its end-of-picture mark, before the file does. A move or an end of line may reach the row past
-// the last, where nothing more may be drawn. The check walks it with no painter; the rewriting of RLE24 with one.
-class PercursoRle {
-public:
-    PercursoRle(const BytesDoArquivo &arquivo, const FormatoBmp &formato, PintorRle *quem)
-        : bmp(arquivo), f(formato), pintor(quem), p(formato.inicioDosPixels)
-    {
-    }
-
-    std::string percorrer()
-    {
-        while (true) {
-            if (!bmp.tem(p, 2)) {
-                return CORTADO;
-            }
-            const std::uint32_t primeiro = bmp.u8(p);
-            const std::uint32_t segundo = bmp.u8(p + 1);
-            p += 2;
-            if (primeiro == 0 && segundo == 1) {
-                return "";
-            }
-            std::string problema = primeiro > 0 ? corrida(primeiro) : escape(segundo);
-            if (!problema.empty()) {
-                return problema;
-            }
-        }
-    }
-
-    std::size_t fim() const { return p; }
-
-private:
-    // Whether `pixels` pixels may be drawn from the current position on, after `bytes` more bytes of the stream
-    // that carry them.
-    std::string cabe(long long pixels, std::size_t bytes) const
-    {
-        if (!bmp.tem(p, bytes)) {
-            return CORTADO;
-        }
-        if (y >= f.altura || x + pixels > f.largura) {
-            return std::string("a run of its compressed pixels goes outside the picture") + FORA;
-        }
-        return "";
-    }
-
-    // A run: RLE8 and RLE4 hold its colour in the pair's second byte, RLE24 in that byte and the two after it.
-    std::string corrida(std::uint32_t n)
-    {
-        const std::size_t mais = f.rle24() ? 2 : 0;
-        std::string problema = cabe(n, mais);
-        if (problema.empty()) {
-            if (pintor != nullptr) {
-                pintor->corrida(x, y, n, bmp.em(p - 1));
-            }
-            x += n;
-            p += mais;
-        }
-        return problema;
-    }
-
-    // A literal: that many pixels follow, one byte each (RLE8), one nibble (RLE4) or three bytes (RLE24), padded
-    // to 16 bits.
-    std::string literal(std::uint32_t n)
-    {
-        const std::size_t bytes = f.compressao == BMP_RLE4 ? (n + 1) / 2 : f.rle24() ? 3 * n : n;
-        std::string problema = cabe(n, bytes + (bytes & 1U));
-        if (problema.empty()) {
-            if (pintor != nullptr) {
-                pintor->literal(x, y, n, bmp.em(p));
-            }
-            x += n;
-            p += bytes + (bytes & 1U);
-        }
-        return problema;
-    }
-
-    std::string escape(std::uint32_t codigo)
-    {
-        if (codigo == 0) {
-            x = 0;
-            return ++y > f.altura ? std::string("its compressed pixels go past the last row") + FORA : "";
-        }
-        if (codigo == 2) {
-            if (!bmp.tem(p, 2)) {
-                return CORTADO;
-            }
-            x += bmp.u8(p);
-            y += bmp.u8(p + 1);
-            p += 2;
-            return x > f.largura || y > f.altura
-                       ? std::string("a move in its compressed pixels goes outside the picture") + FORA
-                       : "";
-        }
-        return literal(codigo);
-    }
-
-    const BytesDoArquivo &bmp;
-    const FormatoBmp &f;
-    PintorRle *pintor;
-    std::size_t p;
-    long long x = 0;
-    long long y = 0;
-};
-
 std::string verificarRle(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
-    PercursoRle percurso(bmp, f, nullptr);
-    std::string problema = percurso.percorrer();
-    f.bytesDosPixels = percurso.fim() - f.inicioDosPixels;
+    std::size_t fim = 0;
+    std::string problema = percorrerRle(bmp, f, nullptr, fim);
+    f.bytesDosPixels = fim - f.inicioDosPixels;
     return problema;
 }
 
@@ -366,11 +227,13 @@ void lerCampos(const BytesDoArquivo &bmp, FormatoBmp &f)
     if (f.info == BMP_INFO_OS2) {
         f.largura = bmp.u16(BMP_OS2_LARGURA);
         f.altura = bmp.u16(BMP_OS2_ALTURA);
+        f.planos = bmp.u16(BMP_OS2_PLANOS);
         f.bits = bmp.u16(BMP_OS2_BITS);
         f.bytesPorCor = 3;
     } else {
         f.largura = static_cast<std::int32_t>(bmp.u32(BMP_LARGURA));
         f.altura = static_cast<std::int32_t>(bmp.u32(BMP_ALTURA));
+        f.planos = bmp.u16(BMP_PLANOS);
         f.bits = bmp.u16(BMP_BITS);
         f.compressao = temCampo(f, BMP_COMPRESSAO) ? bmp.u32(BMP_COMPRESSAO) : BMP_SEM_COMPRESSAO;
         f.coresDeclaradas = temCampo(f, BMP_CORES) ? bmp.u32(BMP_CORES) : 0;
@@ -379,7 +242,7 @@ void lerCampos(const BytesDoArquivo &bmp, FormatoBmp &f)
     f.altura = f.deCimaParaBaixo ? -f.altura : f.altura;
 }
 
-// Reads the headers' fields into `f`; what keeps them from being read, or an empty text.
+// Reads the headers' fields into `f`. Returns what keeps them from being read, or an empty text.
 std::string lerFormato(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (!bmp.tem(0, BMP_LARGURA) || bmp.u8(0) != 'B' || bmp.u8(1) != 'M') {
@@ -410,86 +273,15 @@ std::string lerFormato(const BytesDoArquivo &bmp, FormatoBmp &f)
 
 }  // namespace
 
-bool FormatoBmp::mascarasDaBiblioteca() const
-{
-    const auto &m = mascaras;
-    const bool rgb565 = m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F;
-    const bool rgb555 = m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F;
-    const bool rgb888 = m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF;
-    return m[3] == 0 && (bits == 16 ? rgb565 || rgb555 : rgb888);
-}
-
-// The reader takes 1, 4, 8, 16, 24 and 32 bits uncompressed, RLE8 and RLE4, and three sets of bit fields.
-bool FormatoBmp::pixelsDaBiblioteca() const
-{
-    if (comCampos()) {
-        return compressao == BMP_CAMPOS_DE_BITS && mascarasDaBiblioteca();
-    }
-    return bits != 2 && bits != 64 && !rle24();
-}
-
-long long FormatoBmp::entradasAntesDosPixels() const
-{
-    if (inicioDosPixels < inicioDaPaleta) {
-        return 0;
-    }
-    const std::size_t espaco = inicioDosPixels - inicioDaPaleta;
-    return static_cast<long long>((espaco + bytesPorCor - 3) / bytesPorCor);
-}
-
 std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
 {
     const BytesDoArquivo bmp(dados, tamanho);
-    const std::string problema = lerFormato(bmp, f);
-    return problema.empty() ? verificar(bmp, f) : problema;
-}
-
-std::string problemaNoBmp(const unsigned char *dados, std::size_t tamanho)
-{
-    FormatoBmp f;
-    return problemaNoBmp(dados, tamanho, f);
-}
-
-// Besides the pixels: the reader takes 40- and 12-byte headers only, rows bottom-up only (it reads the height as
-// a positive 32-bit count on 64-bit systems), the pixels of bit-field pictures straight after the masks (it
-// ignores the pixel offset there), and every entry before a palette picture's pixels as palette.
-std::string problemaDeFormaParaABiblioteca(const FormatoBmp &f)
-{
-    if (f.info != BMP_INFO_WINDOWS && f.info != BMP_INFO_OS2) {
-        return "its info header is " + std::to_string(f.info) +
-               " bytes long; the reader takes only 40-byte (Windows) and 12-byte (OS/2) headers";
+    std::string problema = lerFormato(bmp, f);
+    if (problema.empty()) {
+        problema = verificar(bmp, f);
     }
-    if (f.deCimaParaBaixo) {
-        return "it is stored top-down (negative height), which the reader does not take";
+    if (problema.empty()) {
+        f.foraDoLeitor = problemaDeFormaParaABiblioteca(f);
     }
-    if (!f.pixelsDaBiblioteca()) {
-        return "its pixels (" + std::to_string(f.bits) + " bits, compression " + nomeDaCompressao(f) +
-               ") are not of a kind the reader decodes exactly";
-    }
-    if (f.comCampos() && f.inicioDosPixels != f.inicioDaPaleta) {
-        return "bytes lie between its bit field masks and its pixels, which the reader does not skip";
-    }
-    if (f.comPaleta() && f.entradasAntesDosPixels() > f.cores) {
-        return "more bytes lie before its pixels than its palette of " + std::to_string(f.cores) +
-               " colours, and the reader would take them for colours";
-    }
-    return "";
-}
-
-std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tamanho, FormatoBmp &f)
-{
-    const std::string problema = problemaNoBmp(dados, tamanho, f);
-    return problema.empty() ? problemaDeFormaParaABiblioteca(f) : problema;
-}
-
-std::string problemaParaABiblioteca(const unsigned char *dados, std::size_t tamanho)
-{
-    FormatoBmp f;
-    return problemaParaABiblioteca(dados, tamanho, f);
-}
-
-void percorrerRle(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &formato, PintorRle &pintor)
-{
-    const BytesDoArquivo bmp(dados, tamanho);
-    PercursoRle(bmp, formato, &pintor).percorrer();
+    return problema;
 }

@@ -9,18 +9,6 @@
 
 namespace {
 
-void poe16(Bytes &b, std::uint32_t v)
-{
-    b.push_back(static_cast<unsigned char>(v & 0xFFU));
-    b.push_back(static_cast<unsigned char>((v >> 8U) & 0xFFU));
-}
-
-void poe32(Bytes &b, std::uint32_t v)
-{
-    poe16(b, v & 0xFFFFU);
-    poe16(b, v >> 16U);
-}
-
 void escrever32Em(Bytes &b, std::size_t p, std::uint32_t v)
 {
     for (unsigned i = 0; i < 4; ++i) {
@@ -133,9 +121,9 @@ Bmp mudado(Bmp bmp, const std::function<void(Bmp &)> &mudar)
     return bmp;
 }
 
-// The palette's last entry loses its fourth byte to the pixels, and the header gives no colour count; the palette
-// ends at the last index the pixels use, so that they show that entry.
-Bmp comEntradaCortada(Bmp bmp)
+}  // namespace
+
+Bmp comEntradaCortada(Bmp bmp, std::uint32_t cortados)
 {
     std::uint32_t maior = 0;
     for (int y = 0; y < bmp.altura; ++y) {
@@ -143,11 +131,20 @@ Bmp comEntradaCortada(Bmp bmp)
             maior = std::max(maior, indice(x, y, static_cast<int>(bmp.paleta.size())));
         }
     }
+    const CorBmp &ultima = daPaleta(bmp, maior);
+    const bool tresBytes = bmp.os2 && (bmp.info == 0 || bmp.info == 12);
+    const bool inteira = cortados + 3 <= (tresBytes ? 3U : 4U);
+    for (CorBmp &cor : bmp.figura) {
+        const bool daUltima = cor.r == ultima.r && cor.g == ultima.g && cor.b == ultima.b;
+        cor = daUltima && !inteira ? CorBmp{0, 0, 0, false} : cor;
+    }
     bmp.paleta.resize(maior + 1);
     bmp.coresForcadas = 0;
-    bmp.entradaCortada = true;
+    bmp.entradaCortada = cortados;
     return bmp;
 }
+
+namespace {
 
 // A row's end in an RLE stream: the end of the picture after the last row, or first an end of line there too, as
 // many writers make them.
@@ -183,45 +180,44 @@ Bytes serializar(const Bmp &bmp)
         depois.push_back(bmp.alfa);
     }
     const std::size_t mascarasDepois = depois.size();
-    const auto inicio =
-        static_cast<std::uint32_t>(14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() +
-                                   bmp.intervalo - (bmp.entradaCortada ? 1 : 0));
+    const auto inicio = static_cast<std::uint32_t>(
+        14 + tamanhoDaInfo + 4 * mascarasDepois + bytesPorCor * bmp.paleta.size() + bmp.intervalo - bmp.entradaCortada);
     Bytes b{'B', 'M'};
-    poe32(b, 0);
-    poe32(b, 0);
-    poe32(b, bmp.inicioForcado.value_or(inicio));
-    poe32(b, bmp.infoForcada.value_or(tamanhoDaInfo));
+    anexar32(b, 0);
+    anexar32(b, 0);
+    anexar32(b, bmp.inicioForcado.value_or(inicio));
+    anexar32(b, bmp.infoForcada.value_or(tamanhoDaInfo));
     const std::int32_t altura = bmp.deCimaParaBaixo ? -bmp.altura : bmp.altura;
     if (os2Antigo) {
-        poe16(b, static_cast<std::uint32_t>(bmp.largura));
-        poe16(b, static_cast<std::uint32_t>(altura));
-        poe16(b, 1);
-        poe16(b, bmp.bits);
+        anexar16(b, static_cast<std::uint32_t>(bmp.largura));
+        anexar16(b, static_cast<std::uint32_t>(altura));
+        anexar16(b, 1);
+        anexar16(b, bmp.bits);
     } else {
-        poe32(b, static_cast<std::uint32_t>(bmp.largura));
-        poe32(b, static_cast<std::uint32_t>(altura));
-        poe16(b, 1);
-        poe16(b, bmp.bits);
+        anexar32(b, static_cast<std::uint32_t>(bmp.largura));
+        anexar32(b, static_cast<std::uint32_t>(altura));
+        anexar16(b, 1);
+        anexar16(b, bmp.bits);
         if (tamanhoDaInfo > 16) {
-            poe32(b, bmp.compressao);
-            poe32(b, static_cast<std::uint32_t>(bmp.pixels.size()));
-            poe32(b, 2835);
-            poe32(b, 2835);
-            poe32(b, bmp.coresForcadas.value_or(static_cast<std::uint32_t>(bmp.paleta.size())));
-            poe32(b, 0);
+            anexar32(b, bmp.compressao);
+            anexar32(b, static_cast<std::uint32_t>(bmp.pixels.size()));
+            anexar32(b, 2835);
+            anexar32(b, 2835);
+            anexar32(b, bmp.coresForcadas.value_or(static_cast<std::uint32_t>(bmp.paleta.size())));
+            anexar32(b, 0);
         }
         if (tamanhoDaInfo >= 52 && !bmp.os2) {
             for (std::size_t i = 0; i < 3; ++i) {
-                poe32(b, i < bmp.mascaras.size() ? bmp.mascaras[i] : 0);
+                anexar32(b, i < bmp.mascaras.size() ? bmp.mascaras[i] : 0);
             }
         }
         if (tamanhoDaInfo >= 56 && !bmp.os2) {
-            poe32(b, bmp.alfa);
+            anexar32(b, bmp.alfa);
         }
         b.resize(14 + tamanhoDaInfo, 0);
     }
     for (const std::uint32_t mascara : depois) {
-        poe32(b, mascara);
+        anexar32(b, mascara);
     }
     for (const std::uint32_t cor : bmp.paleta) {
         b.push_back(static_cast<unsigned char>(cor & 0xFFU));
@@ -231,9 +227,7 @@ Bytes serializar(const Bmp &bmp)
             b.push_back(0);
         }
     }
-    if (bmp.entradaCortada) {
-        b.pop_back();
-    }
+    b.resize(b.size() - bmp.entradaCortada);
     // Filler that shows as wrong colours wherever a reader takes it for palette entries or pixels.
     b.insert(b.end(), bmp.intervalo, 0x5A);
     const bool rle = bmp.compressao == 1 || bmp.compressao == 2 || (bmp.os2 && bmp.compressao == 4);
@@ -261,8 +255,7 @@ Bmp semCompressao(int bits, int largura, int altura, bool os2)
     if (cores > 0) {
         bmp = comPaleta(bmp, cores);
     }
-    // The library reads 16-bit BI_RGB into a 5-6-5 bitmap, so its green goes from 5 bits to 8 through 6.
-    bmp.precisao = bits <= 8 ? 3 : bits == 16 ? 2 : 0;
+    bmp.precisao = bits <= 8 ? 3 : 0;
     bmp.figura.resize(static_cast<std::size_t>(largura) * static_cast<std::size_t>(altura));
     const std::size_t linha = (static_cast<std::size_t>(largura) * bits + 31) / 32 * 4;
     for (int y = altura - 1; y >= 0; --y) {
@@ -514,7 +507,7 @@ Bmp bits64(int largura, int altura)
                 v[2] = 0xE000;
             }
             for (const std::uint32_t canal : v) {
-                poe16(bmp.pixels, canal);
+                anexar16(bmp.pixels, canal);
             }
             const std::uint8_t vermelho = v[2] >= 0x8000 ? 0 : srgb(v[2]);
             pixelDa(bmp, x, y) = {vermelho, srgb(v[1]), srgb(v[0]), v[3] < 4096 || v[3] >= 0x8000};
@@ -561,15 +554,13 @@ Bmp comRosa(Bmp bmp)
 std::vector<FiguraBmp> figurasDoLeitor()
 {
     std::vector<FiguraBmp> figuras;
-    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+    for (const int bits : {1, 4, 8, 24, 32}) {
         figuras.push_back({"rgb" + std::to_string(bits) + "_13x7", [=] { return semCompressao(bits, 13, 7); }});
         figuras.push_back({"rgb" + std::to_string(bits) + "_1x1", [=] { return semCompressao(bits, 1, 1); }});
     }
     for (const int bits : {1, 4, 8, 24}) {
         figuras.push_back({"os2_" + std::to_string(bits) + "_13x7", [=] { return semCompressao(bits, 13, 7, true); }});
     }
-    figuras.push_back({"campos565_13x7", [] { return camposDeBits(16, 13, 7, true); }});
-    figuras.push_back({"campos555_13x7", [] { return camposDeBits(16, 13, 7, false); }});
     figuras.push_back({"campos888_13x7", [] { return camposDeBits(32, 13, 7); }});
     figuras.push_back({"rle8_16x6", [] { return rle(8, 16, 6); }});
     figuras.push_back({"rle8_13x7", [] { return rle(8, 13, 7); }});
@@ -636,13 +627,38 @@ void cabecalhosReescritos(Figuras &figuras)
     });
 }
 
+// 16-bit pixels in the layouts the reader has code for: BI_RGB's 5-5-5 and the 5-6-5 and 5-5-5 bit fields. Its own
+// 15- and 16-bit path scales their channels otherwise than the rounding every other layout gets.
+void dezesseisBits(Figuras &figuras)
+{
+    figuras.poe("rgb16_13x7", [] { return semCompressao(16, 13, 7); });
+    figuras.poe("rgb16_1x1", [] { return semCompressao(16, 1, 1); });
+    figuras.poe("campos565_13x7", [] { return camposDeBits(16, 13, 7, true); });
+    figuras.poe("campos555_13x7", [] { return camposDeBits(16, 13, 7, false); });
+}
+
 // Top-down rows.
 void deCimaParaBaixo(Figuras &figuras)
 {
-    for (const int bits : {1, 4, 8, 16, 24, 32}) {
-        figuras.poe("cima_rgb" + std::to_string(bits) + "_13x7",
-                    [=] { return mudado(semCompressao(bits, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    // Odd and even heights: every row moves but an odd height's middle one.
+    for (const int altura : {7, 8}) {
+        const std::string tamanho = "_13x" + std::to_string(altura);
+        for (const int bits : {1, 2, 4, 8, 16, 24, 32}) {
+            if (bits == 2 && altura == 7) {
+                continue;
+            }
+            figuras.poe("cima_rgb" + std::to_string(bits) + tamanho, [=] {
+                return mudado(semCompressao(bits, 13, altura), [](Bmp &b) { b.deCimaParaBaixo = true; });
+            });
+        }
     }
+    figuras.poe("cima_rgb64_13x8", [] { return mudado(bits64(13, 8), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
+    figuras.poe("cima_v124_alfa8888_13x8", [] {
+        return mudado(comMascaras(32, 13, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
+            b.info = 124;
+            b.deCimaParaBaixo = true;
+        });
+    });
     figuras.poe("cima_campos565_13x7",
                 [] { return mudado(camposDeBits(16, 13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     figuras.poe("cima_v124_alfa8888_13x7", [] {
@@ -662,6 +678,11 @@ void mascarasReescritas(Figuras &figuras)
         {"rgb101010_32", {0x3FF00000, 0xFFC00, 0x3FF, 0}},
         {"rgb444_16", {0xF00, 0xF0, 0xF, 0}},
         {"rgb332_16", {0xE0, 0x1C, 0x3, 0}},
+        {"rgb886_32", {0xFF0000, 0xFF00, 0xFC, 0}},
+        {"so_verde_16", {0, 0x7E0, 0, 0}},
+        {"so_vermelho_32", {0xFF0000, 0, 0, 0}},
+        {"argb8886_32", {0xFF0000, 0xFF00, 0x3F, 0xFF000000}},
+        {"so_azul_com_alfa_16", {0, 0, 0x1F, 0x8000}},
         {"argb8888_32", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
         {"rgba8888_32", {0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
         {"argb4444_16", {0xF00, 0xF0, 0xF, 0xF000}},
@@ -707,6 +728,27 @@ void intervalosEPaletas(Figuras &figuras)
     figuras.poe("rgb8_paleta_curta_intervalo_13x7", [] { return comPaletaCurta(semCompressao(8, 13, 7), 251 * 4); });
     figuras.poe("v124_rgb4_entrada_cortada_13x7",
                 [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7)), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb4_entrada_de_dois_bytes_13x7",
+                [] { return mudado(comEntradaCortada(semCompressao(4, 13, 7), 2), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("v124_rgb8_entrada_de_um_byte_13x7",
+                [] { return mudado(comEntradaCortada(semCompressao(8, 13, 7), 3), [](Bmp &b) { b.info = 124; }); });
+}
+
+// A 64-bit picture whose alpha is 0 or negative in every pixel. Negative alpha clips to 0, so the picture has no
+// alpha, and its pixel of the mask colour is transparent.
+Bmp semAlfaPositivo(Bmp bmp)
+{
+    constexpr std::array<std::uint32_t, 4> ALFAS{0, 0x8000, 0xC000, 0xFFFF};
+    const auto largura = static_cast<std::size_t>(bmp.largura);
+    for (std::size_t i = 0; i < bmp.figura.size(); ++i) {
+        const std::uint32_t alfa = ALFAS.at(i % ALFAS.size());
+        bmp.pixels.at(8 * i + 6) = static_cast<unsigned char>(alfa & 0xFFU);
+        bmp.pixels.at(8 * i + 7) = static_cast<unsigned char>(alfa >> 8U);
+        const std::size_t y = static_cast<std::size_t>(bmp.altura) - 1 - i / largura;
+        CorBmp &cor = bmp.figura.at(y * largura + i % largura);
+        cor.transparente = rosa(cor);
+    }
+    return bmp;
 }
 
 // The kinds the reader has no code for: bit fields with alpha (compression 6), OS/2's RLE24, 64 bits a pixel.
@@ -736,6 +778,7 @@ void tiposSemLeitor(Figuras &figuras)
     figuras.poe("rgb64_1x1", [] { return bits64(1, 1); });
     figuras.poe("cima_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.deCimaParaBaixo = true; }); });
     figuras.poe("v124_rgb64_13x7", [] { return mudado(bits64(13, 7), [](Bmp &b) { b.info = 124; }); });
+    figuras.poe("rgb64_alfa_negativo_13x7", [] { return semAlfaPositivo(bits64(13, 7)); });
 }
 
 // The mask colour: opaque where alpha says so, transparent in a picture without alpha.
@@ -763,6 +806,7 @@ std::vector<FiguraBmp> figurasReescritas()
 {
     Figuras figuras;
     cabecalhosReescritos(figuras);
+    dezesseisBits(figuras);
     deCimaParaBaixo(figuras);
     mascarasReescritas(figuras);
     intervalosEPaletas(figuras);
@@ -821,6 +865,13 @@ public:
 Bytes com32(Bytes bytes, std::size_t p, std::uint32_t v)
 {
     escrever32Em(bytes, p, v);
+    return bytes;
+}
+
+Bytes com16(Bytes bytes, std::size_t p, std::uint32_t v)
+{
+    bytes.at(p) = static_cast<unsigned char>(v & 0xFFU);
+    bytes.at(p + 1) = static_cast<unsigned char>(v >> 8U);
     return bytes;
 }
 
@@ -923,6 +974,16 @@ void tiposRuins(Ruins &ruins)
         bmp.compressao = compressao;
         ruins.poe("mistura_" + std::to_string(bits) + "_bits_compressao_" + std::to_string(compressao), bmp);
     }
+    // The format allows one colour plane only.
+    for (const std::uint32_t planos : {0U, 2U, 4U, 0xFFFFU}) {
+        const std::string n = std::to_string(planos);
+        ruins.poe("planos_" + n, com16(base(), BMP_PLANOS, planos));
+        ruins.poe("os2_planos_" + n, com16(serializar(semCompressao(8, 16, 8, true)), BMP_OS2_PLANOS, planos));
+        ruins.poe("v124_argb8888_planos_" + n,
+                  com16(serializar(mudado(comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+                                          [](Bmp &b) { b.info = 124; })),
+                        BMP_PLANOS, planos));
+    }
     for (const std::uint16_t bits : {16, 32, 64}) {
         Bmp os2Alto = semCompressao(24, 16, 8, true);
         os2Alto.bits = bits;
@@ -971,6 +1032,27 @@ void posicoesRuins(Ruins &ruins)
          {0U, 53U, 0x7FFFFFF0U, 0xFFFFFFFFU, static_cast<std::uint32_t>(base().size() + 1)}) {
         ruins.poe("inicio_" + std::to_string(inicio), com32(base(), BMP_INICIO_DOS_PIXELS, inicio));
     }
+    // One byte before the pixels would start where the headers end: in the file header, the info header, the
+    // masks that follow it, or OS/2's shorter header.
+    ruins.poe("inicio_nos_cabecalhos_de_24_bits",
+              mudado(semCompressao(24, 16, 8), [](Bmp &b) { b.inicioForcado = 53; }));
+    ruins.poe("inicio_no_cabecalho_do_arquivo", mudado(semCompressao(24, 16, 8), [](Bmp &b) { b.inicioForcado = 13; }));
+    ruins.poe("inicio_nas_mascaras", mudado(camposDeBits(16, 16, 8), [](Bmp &b) { b.inicioForcado = 65; }));
+    ruins.poe("inicio_na_mascara_de_alfa",
+              mudado(comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
+                  b.compressao = 6;
+                  b.inicioForcado = 69;
+              }));
+    ruins.poe("inicio_no_cabecalho_v124",
+              mudado(comMascaras(32, 16, 8, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), [](Bmp &b) {
+                  b.info = 124;
+                  b.inicioForcado = 137;
+              }));
+    ruins.poe("os2_inicio_no_cabecalho", mudado(semCompressao(24, 16, 8, true), [](Bmp &b) { b.inicioForcado = 25; }));
+    // A stated palette whose last entry keeps only two of its colour bytes before the pixels.
+    ruins.poe("paleta_declarada_com_entrada_de_dois_bytes",
+              mudado(comEntradaCortada(semCompressao(4, 16, 8), 2),
+                     [](Bmp &b) { b.coresForcadas = static_cast<std::uint32_t>(b.paleta.size()); }));
     Bmp paletaDeclarada = semCompressao(8, 16, 8);
     paletaDeclarada.coresForcadas = 200;
     paletaDeclarada.paleta.resize(100);

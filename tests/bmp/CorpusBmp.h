@@ -43,13 +43,13 @@ struct Bmp {
     Bytes pixels;                                // as stored: rows bottom-up, padded, or an RLE stream
     bool deCimaParaBaixo = false;                // written with the rows reversed and a negative height
     std::uint32_t intervalo = 0;                 // bytes of filler between the palette or masks and the pixels
-    bool entradaCortada = false;                 // the pixels start on the last palette entry's fourth byte
+    std::uint32_t entradaCortada = 0;            // the bytes of the last palette entry the pixels start on
     std::optional<std::uint32_t> coresForcadas;  // the palette's size as the header states it
     std::optional<std::uint32_t> inicioForcado;
     std::optional<std::uint32_t> infoForcada;
     // The picture the file must show, top row first, and how far each channel may be from it: 0 for 8 bits a
-    // channel, 1 for fewer (rounding to 8 bits), 2 for 16-bit BI_RGB (its 5-bit green passes through 6 bits in
-    // the library), 3 for palettes (the library keeps 6 bits of their colours).
+    // channel and for 16-bit pixels, 1 for other channels of fewer bits, 3 for palettes (the library keeps 6 bits
+    // of their colours).
     std::vector<CorBmp> figura;
     int precisao = 0;
 };
@@ -74,6 +74,10 @@ Bmp bits64(int largura, int altura);
 // A palette of 5 colours followed by `intervalo` bytes of filler, under pixels that use every index: those past the
 // palette are black.
 Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo);
+// The palette's last entry loses its last `cortados` bytes to the pixels, and the header gives no colour count. The
+// palette ends at the last index the pixels use. An entry that keeps its three colour bytes shows; one that loses a
+// colour byte is no entry, and its pixels are black.
+Bmp comEntradaCortada(Bmp bmp, std::uint32_t cortados = 1);
 // A bit-field picture with every other pixel's colour made the mask colour, its alpha kept.
 Bmp comRosa(Bmp bmp);
 
@@ -85,8 +89,8 @@ struct FiguraBmp {
 
 // Small pictures of every valid kind that the library's reader decodes exactly as they stand.
 std::vector<FiguraBmp> figurasDoLeitor();
-// Small pictures of every valid kind that must be rewritten first: other headers, top-down rows, other masks and
-// alpha, 2 bits, gaps and oversized palettes.
+// Small pictures of every valid kind that must be rewritten first: other headers, 16-bit pixels, top-down rows,
+// other masks and alpha, 2 bits, gaps and oversized palettes.
 std::vector<FiguraBmp> figurasReescritas();
 
 // Every valid kind, small and large, as files.

@@ -3,6 +3,7 @@
 // through unchanged; each rewriting step does its part alone; and every bad file is refused with a reason before
 // the reader sees it.
 #include "imagem/cargaBmp.h"
+#include "imagem/formatoBmp.h"
 #include "imagem/leitura.h"
 #include "imagem/reescritaBmp.h"
 #include "imagem/verificacaoBmp.h"
@@ -150,6 +151,21 @@ std::string comoAFiguraDiz(const Bytes &bytes, const Bmp &bmp)
     return diferente;
 }
 
+// Two files load through the game's path as the same pixels, at the current depth.
+void mostramOMesmo(const Bmp &um, const Bmp &outro)
+{
+    std::string problema;
+    BITMAP *a = carregarBmpDaMemoria(serializar(um), problema);
+    ASSERT_NE(a, nullptr) << problema;
+    BITMAP *b = carregarBmpDaMemoria(serializar(outro), problema);
+    EXPECT_NE(b, nullptr) << problema;
+    EXPECT_TRUE(b != nullptr && mesmosPixels(a, b));
+    destroy_bitmap(a);
+    if (b != nullptr) {
+        destroy_bitmap(b);
+    }
+}
+
 std::vector<FiguraBmp> todasAsFiguras()
 {
     std::vector<FiguraBmp> todas = figurasDoLeitor();
@@ -167,6 +183,27 @@ Bmp figura(const std::string &nome)
     }
     ADD_FAILURE() << "no picture " << nome;
     return {};
+}
+
+// The check alone, its layout set aside.
+std::string problemaNosBytes(const Bytes &bytes)
+{
+    FormatoBmp f;
+    return problemaNoBmp(bytes.data(), bytes.size(), f);
+}
+
+// The check, then the reader's form: what keeps the library's reader from decoding these bytes safely and exactly
+// as they stand, or an empty text.
+std::string problemaParaOLeitor(const Bytes &bytes, FormatoBmp &f)
+{
+    const std::string problema = problemaNoBmp(bytes.data(), bytes.size(), f);
+    return problema.empty() ? f.foraDoLeitor : problema;
+}
+
+std::string problemaParaOLeitor(const Bytes &bytes)
+{
+    FormatoBmp f;
+    return problemaParaOLeitor(bytes, f);
 }
 
 FormatoBmp formatoDe(const Bytes &bytes)
@@ -206,7 +243,7 @@ TEST_P(FiguraDoLeitorTest, PassesThroughTheRewritingUnchanged)
 {
     const Bytes bytes = serializar(GetParam().fazer());
     FormatoBmp f;
-    EXPECT_EQ(problemaParaABiblioteca(bytes.data(), bytes.size(), f), "");
+    EXPECT_EQ(problemaParaOLeitor(bytes, f), "");
     EXPECT_TRUE(reescreverBmp(bytes, f) == bytes);
 }
 
@@ -247,9 +284,9 @@ TEST_P(ReescritaTest, PutsTheFileInTheReadersFormShowingTheSamePicture)
     const Bytes bytes = serializar(bmp);
     FormatoBmp f;
     EXPECT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
-    EXPECT_NE(problemaDeFormaParaABiblioteca(f), "");
+    EXPECT_NE(f.foraDoLeitor, "");
     const Bytes feito = reescreverBmp(bytes, f);
-    EXPECT_EQ(problemaParaABiblioteca(feito.data(), feito.size()), "");
+    EXPECT_EQ(problemaParaOLeitor(feito), "");
     EXPECT_TRUE(GetParam().feito(formatoDe(feito)));
     EXPECT_EQ(comoAFiguraDiz(feito, bmp), "");
 }
@@ -283,17 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
     Reescritas, ReescritaTest,
     ::testing::Values(
         Reescrita{"v124_argb8888_32_13x7", rgb32}, Reescrita{"campos_rgb444_16_13x7", rgb32},
-        Reescrita{"cima_v124_alfa8888_13x7", rgb32}, Reescrita{"alfa6_argb8888_13x7", rgb32},
-        Reescrita{"alfa6_argb4444_16_13x7", rgb32}, Reescrita{"rgb64_13x7", rgb32}, Reescrita{"cima_rgb64_13x7", rgb32},
-        Reescrita{"os2v2_rle24_13x7", rgb24}, Reescrita{"rgb2_13x7", oitoBits}, Reescrita{"cima_rgb2_13x7", oitoBits},
-        Reescrita{"cima_rgb1_13x7", deBaixo}, Reescrita{"cima_rgb24_13x7", deBaixo},
-        Reescrita{"cima_campos565_13x7", deBaixo}, Reescrita{"v124_rgb8_13x7", info40},
-        Reescrita{"v52_campos565_13x7", info40}, Reescrita{"v108_rle8_13x7", info40},
-        Reescrita{"os2v2_16_rgb4_13x7", info40}, Reescrita{"os2v2_64_rgb24_13x7", info40},
-        Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos}, Reescrita{"campos565_tabela_de_cores_13x7", juntos},
-        Reescrita{"campos888_intervalo_13x7", juntos}, Reescrita{"rgb8_intervalo_2000_13x7", juntos},
-        Reescrita{"rgb8_paleta_300_13x7", juntos}, Reescrita{"rgb4_paleta_curta_13x7", juntos},
-        Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos}, Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
+        Reescrita{"rgb16_13x7", rgb32}, Reescrita{"campos565_13x7", rgb32}, Reescrita{"cima_v124_alfa8888_13x7", rgb32},
+        Reescrita{"alfa6_argb8888_13x7", rgb32}, Reescrita{"alfa6_argb4444_16_13x7", rgb32},
+        Reescrita{"rgb64_13x7", rgb32}, Reescrita{"cima_rgb64_13x7", rgb32}, Reescrita{"os2v2_rle24_13x7", rgb24},
+        Reescrita{"rgb2_13x7", oitoBits}, Reescrita{"cima_rgb2_13x7", oitoBits}, Reescrita{"cima_rgb1_13x7", deBaixo},
+        Reescrita{"cima_rgb24_13x7", deBaixo}, Reescrita{"cima_campos565_13x7", deBaixo},
+        Reescrita{"v124_rgb8_13x7", info40}, Reescrita{"v52_campos565_13x7", info40},
+        Reescrita{"v108_rle8_13x7", info40}, Reescrita{"os2v2_16_rgb4_13x7", info40},
+        Reescrita{"os2v2_64_rgb24_13x7", info40}, Reescrita{"v124_rgb4_entrada_cortada_13x7", juntos},
+        Reescrita{"campos565_tabela_de_cores_13x7", juntos}, Reescrita{"campos888_intervalo_13x7", juntos},
+        Reescrita{"rgb8_intervalo_2000_13x7", juntos}, Reescrita{"rgb8_paleta_300_13x7", juntos},
+        Reescrita{"rgb4_paleta_curta_13x7", juntos}, Reescrita{"rgb8_paleta_curta_intervalo_13x7", juntos},
+        Reescrita{"os2_rgb8_intervalo_13x7", juntos}),
     nomeDoCaso<Reescrita>);
 
 // Where no pixel grows, the rewriting is made over the file's own bytes, so that the picture is never held twice;
@@ -340,13 +378,15 @@ TEST_F(LeituraBmpTest, AnAlphaUnderHalfIsTransparentAndTheRestOpaqueTheMaskColou
 }
 
 // At every true-colour depth an opaque pixel of the mask colour in a picture with alpha stays apart from the mask
-// colour, one step of that depth away from it; one of a picture without alpha is the mask colour.
+// colour: (255, 1, 255) at 24 and 32 bits, one step of the depth away from it at 15 and 16. One of a picture
+// without alpha is the mask colour.
 TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
 {
     for (const int profundidade : {15, 16, 24, 32}) {
         SCOPED_TRACE(std::to_string(profundidade) + " bits");
         set_color_depth(profundidade);
-        for (const char *nome : {"v124_argb8888_rosa_13x7", "campos_rgb444_rosa_13x7"}) {
+        for (const char *nome :
+             {"v124_argb8888_rosa_13x7", "campos_rgb444_rosa_13x7", "rgb64_13x7", "rgb64_alfa_negativo_13x7"}) {
             SCOPED_TRACE(nome);
             const Bmp bmp = figura(nome);
             std::string problema;
@@ -369,9 +409,29 @@ TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
                     const int g = getg_depth(profundidade, c);
                     const int b = getb_depth(profundidade, c);
                     EXPECT_LE(255 - r + g + 255 - b, passo) << x << ", " << y << ": " << r << " " << g << " " << b;
+                    EXPECT_TRUE(profundidade < 24 || (r == 255 && g == 1 && b == 255)) << r << " " << g << " " << b;
                 }
             }
             destroy_bitmap(imagem);
+        }
+    }
+}
+
+// One pixel value, one colour: 16-bit words in the layouts the reader has code for show at every depth as the same
+// words in bit fields with alpha (compression 6), whose alpha mask is empty.
+TEST_F(LeituraBmpTest, SixteenBitPixelsShowTheSameWhateverTheLayout)
+{
+    for (const int profundidade : {15, 16, 24, 32}) {
+        for (const char *nome : {"rgb16_13x7", "campos555_13x7", "campos565_13x7"}) {
+            SCOPED_TRACE(std::string(nome) + " at " + std::to_string(profundidade) + " bits");
+            set_color_depth(profundidade);
+            const Bmp padrao = figura(nome);
+            Bmp outro = padrao;
+            outro.compressao = BMP_CAMPOS_COM_ALFA;
+            if (outro.mascaras.empty()) {
+                outro.mascaras = {0x7C00, 0x03E0, 0x001F};
+            }
+            mostramOMesmo(padrao, outro);
         }
     }
 }
@@ -381,16 +441,35 @@ TEST_F(LeituraBmpTest, AnOpaqueMaskColourPixelStaysOpaqueAtEveryDepth)
 TEST_F(LeituraBmpTest, AnEntryCutByThePixelsStartShowsTheSameWhateverTheHeader)
 {
     const Bmp curto = figura("rgb4_entrada_cortada_13x7");
-    const Bmp longo = figura("v124_rgb4_entrada_cortada_13x7");
-    std::string problema;
-    BITMAP *quarenta = carregarBmpDaMemoria(serializar(curto), problema);
-    ASSERT_NE(quarenta, nullptr) << problema;
-    BITMAP *reescrito = carregarBmpDaMemoria(serializar(longo), problema);
-    ASSERT_NE(reescrito, nullptr) << problema;
-    EXPECT_TRUE(mesmosPixels(quarenta, reescrito));
-    EXPECT_EQ(diferenca(quarenta, curto), "");
-    destroy_bitmap(quarenta);
-    destroy_bitmap(reescrito);
+    mostramOMesmo(curto, figura("v124_rgb4_entrada_cortada_13x7"));
+    EXPECT_EQ(comoAFiguraDiz(serializar(curto), curto), "");
+}
+
+// The palette rule where the header states no palette: an entry that keeps its three colour bytes before the
+// pixels counts, one that loses a colour byte to them does not, and its pixels are black. So in every header, taken
+// as it stands or rewritten.
+TEST_F(LeituraBmpTest, AnEntryThatLosesAColourByteToThePixelsIsNoEntry)
+{
+    const auto v124 = [](Bmp bmp) {
+        bmp.info = 124;
+        return bmp;
+    };
+    const auto os2v2 = [](Bmp bmp) {
+        bmp.info = 64;
+        return bmp;
+    };
+    const std::vector<std::pair<std::string, Bmp>> casos{
+        {"40 bytes, two left", comEntradaCortada(semCompressao(4, 13, 7), 2)},
+        {"40 bytes, one left", comEntradaCortada(semCompressao(8, 13, 7), 3)},
+        {"124 bytes, two left", comEntradaCortada(v124(semCompressao(4, 13, 7)), 2)},
+        {"124 bytes, one left", comEntradaCortada(v124(semCompressao(8, 13, 7)), 3)},
+        {"OS/2 1.x, two left", comEntradaCortada(semCompressao(4, 13, 7, true), 1)},
+        {"OS/2 1.x, one left", comEntradaCortada(semCompressao(8, 13, 7, true), 2)},
+        {"OS/2 2.x, two left", comEntradaCortada(os2v2(semCompressao(8, 13, 7, true)), 2)}};
+    for (const auto &[nome, bmp] : casos) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(comoAFiguraDiz(serializar(bmp), bmp), "");
+    }
 }
 
 // An 8-bit picture whose pixels index past its 5 colours, with nothing between the palette and the pixels (taken
@@ -425,7 +504,7 @@ TEST_P(ArquivoValidoTest, LoadsAndAsTheLibraryAloneWhereTheReaderTakesIt)
     std::string problema;
     BITMAP *nosso = carregarBmp(arquivo.c_str(), problema);
     ASSERT_NE(nosso, nullptr) << "refused: " << problema;
-    if (problemaParaABiblioteca(bytes.data(), bytes.size()).empty()) {
+    if (problemaParaOLeitor(bytes).empty()) {
         comoABibliotecaSo(nosso, arquivo);
     }
     destroy_bitmap(nosso);
@@ -436,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(Validos, ArquivoValidoTest, ::testing::ValuesIn(bmpsVal
 TEST_P(ArquivoRuimTest, IsRefusedWithAReasonBeforeTheReaderSeesIt)
 {
     const Bytes bytes = GetParam().gerar();
-    EXPECT_FALSE(problemaNoBmp(bytes.data(), bytes.size()).empty());
+    EXPECT_FALSE(problemaNosBytes(bytes).empty());
     std::string problema;
     const auto inicio = std::chrono::steady_clock::now();
     BITMAP *imagem = carregarBmp(gravar(bytes).c_str(), problema);
@@ -507,6 +586,8 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
     info41.infoForcada = 41;
     Bmp sobrepostas = camposDeBits(16, 4, 4);
     sobrepostas.mascaras = {0xF800, 0x0FE0, 0x001F};
+    Bytes planos = serializar(semCompressao(24, 4, 4));
+    planos.at(BMP_PLANOS) = 3;
     Bmp grande = rle(8, 16, 6);
     grande.largura = 16384;
     grande.altura = 16384;
@@ -523,9 +604,13 @@ TEST_F(LeituraBmpTest, TheReasonSaysWhatTheFileIsAndWhatToDo)
         {sobrepostas, {"bit field masks are not each one run of bits"}},
         {grande, {"16384 x 16384"}},
     };
+    std::vector<std::pair<Bytes, std::vector<std::string>>> arquivos{
+        {planos, {"it has 3 colour planes, and the format allows only 1", "save it again"}}};
     for (const auto &[bmp, trechos] : casos) {
-        const Bytes bytes = serializar(bmp);
-        const std::string problema = problemaNoBmp(bytes.data(), bytes.size());
+        arquivos.emplace_back(serializar(bmp), trechos);
+    }
+    for (const auto &[bytes, trechos] : arquivos) {
+        const std::string problema = problemaNosBytes(bytes);
         for (const std::string &trecho : trechos) {
             EXPECT_NE(problema.find(trecho), std::string::npos) << problema;
         }

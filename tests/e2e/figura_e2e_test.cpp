@@ -1,6 +1,6 @@
-// The real game in Xvfb with pictures of kinds the library's reader decodes only once they are rewritten: alpha in
-// a 124-byte header or in bit fields with alpha, rows top-down, 2-bit and 64-bit pixels, RLE4 behind a later
-// header, OS/2's RLE24. The window shows each as its file says, at the start position, with its transparent
+// The real game in Xvfb with pictures of kinds the library's reader decodes exactly only once they are rewritten:
+// alpha in a 124-byte header or in bit fields with alpha, rows top-down, 2-, 16- and 64-bit pixels, RLE4 behind a
+// later header, OS/2's RLE24. The window shows each as its file says, at the start position, with its transparent
 // pixels black, and an opaque pixel of the mask colour drawn at every depth.
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST_P(FiguraTest, TheWindowShowsThePictureAsItsFileSays)
 INSTANTIATE_TEST_SUITE_P(Reescritas, FiguraTest,
                          ::testing::Values("v124_argb8888_32_13x7", "cima_v124_alfa8888_13x7", "cima_rgb24_13x7",
                                            "cima_rgb2_13x7", "v124_rle4_13x7", "campos565_tabela_de_cores_13x7",
-                                           "alfa6_argb8888_13x7", "os2v2_rle24_13x7", "rgb64_13x7"),
+                                           "alfa6_argb8888_13x7", "os2v2_rle24_13x7", "rgb64_13x7", "rgb16_13x7"),
                          [](const ::testing::TestParamInfo<std::string> &caso) { return caso.param; });
 
 // Opaque pixels of the mask colour in a picture with alpha, and transparent ones, at each depth of the screen:

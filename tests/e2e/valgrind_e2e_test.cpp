@@ -29,7 +29,7 @@ struct Relato {
 std::vector<Relato> relatos(const std::string &log)
 {
     static const std::regex nossoCodigo(
-        R"(\((main|Principal|Jogo|Personagem|falha|leitura_posix|verificacaoBmp|reescritaBmp|cargaBmp|inicializacao|icone_x11)\.cpp:\d+\))");
+        R"(\((main|Principal|Jogo|Personagem|falha|leitura_posix|arquivoNaMemoria|formatoBmp|verificacaoBmp|reescritaBmp|cargaBmp|inicializacao|icone_x11)\.cpp:\d+\))");
     std::vector<Relato> lista;
     std::istringstream linhas(log);
     std::string linha;

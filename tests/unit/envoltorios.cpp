@@ -1,10 +1,13 @@
-// The replacements that the linker puts in front of the library's own calls (-Wl,--wrap=NAME sends every call of
-// NAME to __wrap_NAME, and __real_NAME to the library).
+// The replacements that the linker puts in front of the library's and the system's own calls (-Wl,--wrap=NAME sends
+// every call of NAME to __wrap_NAME, and __real_NAME to the library).
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 #include "envoltorios.h"
 
 #include <allegro.h>
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@ namespace {
 bool simulando = false;             // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 RoteiroDeInicio roteiroAtual;       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::vector<std::string> chamadas;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::size_t limiteDeLeitura = 0;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void escreverChamadas()
 {
@@ -59,6 +63,11 @@ void simularInicio(const RoteiroDeInicio &roteiro)
     static_cast<void>(std::atexit(escreverChamadas));
 }
 
+void lerAosPoucos(std::size_t bytes)
+{
+    limiteDeLeitura = bytes;
+}
+
 std::vector<std::pair<int, int>> &bitmapsLiberados()
 {
     static std::vector<std::pair<int, int>> registro;
@@ -75,6 +84,12 @@ int __real_set_gfx_mode(int placa, int largura, int altura, int larguraVirtual, 
 int __real_install_timer();
 int __real_install_keyboard();
 int __real_install_mouse();
+ssize_t __real_read(int descritor, void *destino, std::size_t quantos);
+
+ssize_t __wrap_read(int descritor, void *destino, std::size_t quantos)
+{
+    return __real_read(descritor, destino, limiteDeLeitura == 0 ? quantos : std::min(quantos, limiteDeLeitura));
+}
 
 void __wrap_destroy_bitmap(BITMAP *bitmap)
 {

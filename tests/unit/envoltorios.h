@@ -1,8 +1,9 @@
-// The library calls that the unit tests replace at link time (the linker's --wrap): a recorder of the bitmaps
-// released, new bitmaps that come with garbage in them as fresh memory may, and a scripted start-up.
+// The calls that the unit tests replace at link time (the linker's --wrap): a recorder of the bitmaps released, new
+// bitmaps that come with garbage in them as fresh memory may, a scripted start-up, and short reads.
 #ifndef ENVOLTORIOS_H
 #define ENVOLTORIOS_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,5 +24,8 @@ struct RoteiroDeInicio {
 // included, is recorded and none reaches the library. At exit the calls are written to standard error as "calls:
 // allegro_init, desktop_color_depth, ...".
 void simularInicio(const RoteiroDeInicio &roteiro);
+
+// Every read of a file returns at most `bytes` bytes, as a pipe or a network file system may, until set back to 0.
+void lerAosPoucos(std::size_t bytes);
 
 #endif

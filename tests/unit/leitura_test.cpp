@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "PastaTemporaria.h"
+#include "envoltorios.h"
 
 namespace fs = std::filesystem;
 
@@ -87,5 +88,24 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     "it is larger than 256 MiB"}),
     [](const ::testing::TestParamInfo<CasoDeLeitura> &caso) { return std::string(caso.param.nome); });
+
+// Reads that return fewer bytes than asked, over a file of several read pieces, still give the whole file.
+TEST(LeituraAosPoucosTest, ShortReadsStillGiveTheWholeFile)
+{
+    const PastaTemporaria pasta("jogo-leitura");
+    const fs::path arquivo = pasta.caminho() / "arquivo.bmp";
+    std::string escritos(3U << 20U, '\0');
+    for (std::size_t i = 0; i < escritos.size(); ++i) {
+        escritos[i] = static_cast<char>(i * 7 % 251);
+    }
+    std::ofstream(arquivo, std::ios::binary) << escritos;
+    std::vector<unsigned char> dados;
+    std::string problema;
+    lerAosPoucos(4093);
+    const bool lido = lerArquivo(arquivo.c_str(), dados, problema);
+    lerAosPoucos(0);
+    ASSERT_TRUE(lido) << problema;
+    EXPECT_TRUE(std::string(dados.begin(), dados.end()) == escritos);
+}
 
 }  // namespace
