@@ -78,6 +78,8 @@ jogo_${versao}_$arquitetura.deb" "$(LC_ALL=C ls -A "$pasta")"
     esac
     igual "the changelog's newest entry" "jogo ($versao) unstable; urgency=medium" \
         "$(gzip -dc "$arvore/usr/share/doc/jogo/changelog.gz" | sed -n 1p)"
+    igual "the manual page's version" "\"jogo $versao\"" \
+        "$(gzip -dc "$arvore/usr/share/man/man6/jogo.6.gz" | sed -n 's/^\.TH JOGO 6 [^ ]* \("[^"]*"\).*/\1/p')"
     # The copyright file quotes LICENSE, as the machine-readable format wants it: each line indented by one space
     # and each empty line as " .".
     sed -n '/^Permission/,$p' "$raiz/LICENSE" | sed 's/^$/./; s/^/ /' >"$trabalho/licenca"
