@@ -1,12 +1,14 @@
 #!/bin/sh
-# Checks one aspect of the Debian package that scripts/package made: its control fields, its files, lintian's
-# verdict or its desktop entry.
-# Usage: verificar_pacote.sh control|contents|lintian|desktop PACKAGE VERSION
+# Checks one aspect of what scripts/package made: the binary package's control fields, its files, its executable's
+# hardening, lintian's verdict on the whole upload, its desktop entry or its AppStream metadata.
+# Usage: verificar_pacote.sh control|contents|hardening|lintian|desktop|appstream PACKAGE VERSION
 set -eu
 aspecto=$1
 pacote=$2
 versao=$3
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
+pasta=$(dirname "$pacote")
+arquitetura=$(dpkg --print-architecture)
 
 trabalho=$(mktemp -d)
 trap 'rm -rf "$trabalho"' EXIT
@@ -14,6 +16,7 @@ trap 'rm -rf "$trabalho"' EXIT
 arvore=$trabalho/debian/jogo
 mkdir -p "$arvore"
 dpkg-deb -R "$pacote" "$arvore"
+executavel=$arvore/usr/libexec/jogo/jogo
 
 falhar() {
     echo "FAIL: $*" >&2
@@ -28,11 +31,16 @@ campo() {
     dpkg-deb -f "$pacote" "$1"
 }
 
+precisa() {
+    command -v "$1" >/dev/null || falhar "$1 is not installed, so this check cannot run (scripts/test installs it)"
+}
+
 case $aspecto in
 control)
     igual Package jogo "$(campo Package)"
+    # The changelog's version must be the build's own.
     igual Version "$versao" "$(campo Version)"
-    igual Architecture "$(dpkg --print-architecture)" "$(campo Architecture)"
+    igual Architecture "$arquitetura" "$(campo Architecture)"
     igual Section games "$(campo Section)"
     # Depends must be what the packaged executable needs, as dpkg-shlibdeps finds it, the Allegro runtime among it.
     printf 'Source: jogo\n\nPackage: jogo\nArchitecture: any\n' >"$trabalho/debian/control"
@@ -42,9 +50,15 @@ control)
     *liballegro4.4*) ;;
     *) falhar "Depends does not name the Allegro runtime" ;;
     esac
+    igual "the source package's format" "3.0 (native)" "$(sed -n 's/^Format: //p' "$pasta/jogo_$versao.dsc")"
     ;;
 contents)
-    igual "what build/package holds" "$(basename "$pacote")" "$(ls -A "$(dirname "$pacote")")"
+    igual "what build/package holds" "jogo-dbgsym_${versao}_$arquitetura.deb
+jogo_$versao.dsc
+jogo_$versao.tar.xz
+jogo_${versao}_$arquitetura.buildinfo
+jogo_${versao}_$arquitetura.changes
+jogo_${versao}_$arquitetura.deb" "$(LC_ALL=C ls -A "$pasta")"
     # Every file but the folders, with its mode and owner: nothing missing, nothing of the build or the tests.
     igual "the package's files" "./usr/games/jogo -rwxr-xr-x root/root
 ./usr/libexec/jogo/jogo -rwxr-xr-x root/root
@@ -53,7 +67,8 @@ contents)
 ./usr/share/doc/jogo/copyright -rw-r--r-- root/root
 ./usr/share/games/jogo/Arquivos/Imagens/Objeto1.bmp -rw-r--r-- root/root
 ./usr/share/icons/hicolor/32x32/apps/jogo.png -rw-r--r-- root/root
-./usr/share/man/man6/jogo.6.gz -rw-r--r-- root/root" \
+./usr/share/man/man6/jogo.6.gz -rw-r--r-- root/root
+./usr/share/metainfo/org.example.jogo.metainfo.xml -rw-r--r-- root/root" \
         "$(dpkg-deb -c "$pacote" | awk '$1 !~ /^d/ { print $6, $1, $2 }' | LC_ALL=C sort)"
     cmp "$raiz/Arquivos/Imagens/Objeto1.bmp" "$arvore/usr/share/games/jogo/Arquivos/Imagens/Objeto1.bmp"
     cmp "$raiz/resources/icone.png" "$arvore/usr/share/icons/hicolor/32x32/apps/jogo.png"
@@ -63,13 +78,42 @@ contents)
     esac
     igual "the changelog's newest entry" "jogo ($versao) unstable; urgency=medium" \
         "$(gzip -dc "$arvore/usr/share/doc/jogo/changelog.gz" | sed -n 1p)"
+    igual "the manual page's version" "\"jogo $versao\"" \
+        "$(gzip -dc "$arvore/usr/share/man/man6/jogo.6.gz" | sed -n 's/^\.TH JOGO 6 [^ ]* \("[^"]*"\).*/\1/p')"
+    # The copyright file quotes LICENSE, as the machine-readable format wants it: each line indented by one space
+    # and each empty line as " .".
+    sed -n '/^Permission/,$p' "$raiz/LICENSE" | sed 's/^$/./; s/^/ /' >"$trabalho/licenca"
+    sed -n '/^ Permission/,/^$/p' "$arvore/usr/share/doc/jogo/copyright" | sed '/^$/d' | cmp - "$trabalho/licenca" ||
+        falhar "the copyright file's licence is not LICENSE's"
+    ;;
+hardening)
+    # What Debian's hardening flags make of an executable, read from the binary itself: lintian notes only some of
+    # these, and none of them is seen in play.
+    precisa readelf
+    cabecalhos=$(readelf -lW "$executavel")
+    dinamica=$(readelf -dW "$executavel")
+    case $cabecalhos in
+    *"Elf file type is DYN"*) ;;
+    *) falhar "the executable is not position-independent (pie)" ;;
+    esac
+    echo "$dinamica" | grep -q 'FLAGS_1.*PIE' || falhar "the executable is not marked PIE (pie)"
+    echo "$cabecalhos" | grep -q GNU_RELRO || falhar "the executable has no read-only relocations (relro)"
+    echo "$dinamica" | grep -q 'BIND_NOW\|FLAGS_1.*NOW' ||
+        falhar "the executable binds lazily, so its RELRO is partial (bindnow)"
+    echo "$cabecalhos" | grep -q 'GNU_STACK.* RW ' || falhar "the executable's stack is executable"
+    readelf --dyn-syms -W "$executavel" | grep -q __stack_chk_fail ||
+        falhar "the executable has no stack protector (stackprotector)"
     ;;
 lintian)
-    # Warnings fail too: each one lintian has for this package is a fault worth mending.
-    # Its own temporary files go with the rest: lintian leaves some behind in TMPDIR.
-    TMPDIR=$trabalho lintian --fail-on error,warning --display-info "$pacote"
+    precisa lintian
+    # The whole upload, source and binaries, as the archive would see it. Warnings fail too: each one lintian has
+    # for this package is a fault worth mending. Its own temporary files go with the rest: lintian leaves some
+    # behind in TMPDIR.
+    TMPDIR=$trabalho lintian --pedantic --fail-on error,warning --display-info \
+        "$pasta/jogo_${versao}_$arquitetura.changes"
     ;;
 desktop)
+    precisa desktop-file-validate
     entrada=$arvore/usr/share/applications/jogo.desktop
     # Its hints fail too, so that the entry stays as clean as the validator can tell.
     relato=$(desktop-file-validate "$entrada" 2>&1) || falhar "desktop-file-validate: $relato"
@@ -84,6 +128,17 @@ desktop)
     *";Game;"*) ;;
     *) falhar "Categories=$(valor Categories) leaves it out of the Games menu" ;;
     esac
+    ;;
+appstream)
+    precisa appstreamcli
+    metadados=$arvore/usr/share/metainfo/org.example.jogo.metainfo.xml
+    # Errors and warnings fail; its notes are shown. Debian 12's AppStream notes the <developer> tag that Debian
+    # 13's asks for in place of the older <developer_name>.
+    appstreamcli validate --no-net --pedantic --no-color "$metadados" || falhar "appstreamcli finds it invalid"
+    # What a software centre starts and lists it by: the package's own desktop entry, and its version.
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metadados")
+    [ -f "$arvore/usr/share/applications/$launchable" ] || falhar "the launchable $launchable is not in the package"
+    grep -q "<release version=\"$versao\"" "$metadados" || falhar "the metadata has no release $versao"
     ;;
 *)
     falhar "no such aspect: $aspecto"

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the Debian package and the Windows zip twice, from two clones of the commit checked out that differ in
-# path, file system, umask, time zone, locale and time of day, and fails unless each pair, and the static Allegro
-# under the zip, are the same bytes; diffoscope, where installed, shows what differs.
+# Builds the Debian packages and the Windows zip twice, from two clones of the commit checked out that differ in
+# path, file system, umask, time zone, locale and time of day, and fails unless each pair (the source package's
+# .dsc, the .deb and its -dbgsym, the zip, and the static Allegro under the zip) are the same bytes; diffoscope,
+# where installed, shows what differs.
 # Usage: reproduzir.sh ROOT FAKETIME [DIFFOSCOPE]
 set -eu
 raiz=$1
@@ -62,12 +63,14 @@ construir() {
 # and three hours later by its clock (the files' own times are left true, so that make still sees what changed).
 construir "$temporaria/a/jogo" 022 env -u SOURCE_DATE_EPOCH TZ=UTC+12 LC_ALL=C.UTF-8 TMPDIR="$temporaria/a/jogo.tmp" \
     JOGO_FONTE_ALLEGRO="$fonte"
-segunda="$outra/segunda/copia/mais/funda/jogo"
+# Its path holds spaces and letters outside ASCII, as a clone on a Portuguese desktop has.
+segunda="$outra/segunda/Área de Trabalho/meu jogo"
 construir "$segunda" 077 env -u SOURCE_DATE_EPOCH TZ=UTC-14 LC_ALL=C TMPDIR="$segunda.tmp" \
     JOGO_FONTE_ALLEGRO="$fonte" NO_FAKE_STAT=1 "$faketime" -f +27h
 
 diferentes=0
-for arquivo in build/package/*.deb build/windows/jogo-windows.zip build/allegro-windows/lib/liballeg.a; do
+for arquivo in build/package/jogo_*.dsc build/package/jogo_*_*.deb build/package/jogo-dbgsym_*.deb \
+    build/windows/jogo-windows.zip build/allegro-windows/lib/liballeg.a; do
     um=$(echo "$temporaria"/a/jogo/$arquivo)
     outro=$(echo "$segunda"/$arquivo)
     echo "$(sha256sum "$um" | cut -d' ' -f1) ${um#"$temporaria"/}"
