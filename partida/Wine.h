@@ -26,6 +26,8 @@ public:
     // Ends every process of the prefix, its wineserver included.
     ~Wine();
     Wine(const Wine &) = delete;
+    // Whether the build found Wine's loader and its server.
+    static bool instalado();
     Wine &operator=(const Wine &) = delete;
 
     // How to run the Windows program `exe` from the folder `pasta`, with WINEDEBUG set to `depuracao`.
