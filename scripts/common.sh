@@ -118,12 +118,16 @@ source_date() {
     find "$ROOT" -path "$ROOT/build" -prune -o -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1
 }
 
+# Where the machine says what it is and where apt takes its packages from.
+OS_RELEASE=/etc/os-release
+APT_ETC=/etc/apt
+
 # The apt entry for the suite $1, as "URI keyring", from the deb822 file or the one-line sources.list, whichever
 # names that suite; nothing when neither does. The keyring is empty when none is named, or when the key is written
 # inline in the deb822 file: apt's default keyrings then serve.
 entrada_apt() {
     suite=$1
-    for arquivo in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+    for arquivo in "$APT_ETC/sources.list.d/debian.sources" "$APT_ETC/sources.list"; do
         [ -r "$arquivo" ] || continue
         case "$arquivo" in
             *.sources) linha=$(awk -v suite="$suite" '
@@ -165,7 +169,7 @@ entrada_apt() {
 # and their sources may name the suite by it or as "testing", "unstable" or "sid": then the first of those the
 # sources name.
 suite_da_maquina() {
-    codinome=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    codinome=$(. "$OS_RELEASE" && echo "${VERSION_CODENAME:-}")
     for candidata in $codinome testing unstable sid; do
         if [ -n "$(entrada_apt "$candidata")" ]; then
             echo "$candidata"
