@@ -46,7 +46,8 @@ release_has() {
     if ! apt-cache policy 2>/dev/null | grep -q ' Packages$'; then
         as_root "apt has no package lists yet." "apt-get update" >/dev/null
     fi
-    apt-cache show "$1" >/dev/null 2>&1
+    candidata=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')
+    [ -n "$candidata" ] && [ "$candidata" != "(none)" ]
 }
 
 # The LLVM release whose clang, clang-format and clang-tidy the lint and the fuzzer use: the first of those that
