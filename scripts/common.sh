@@ -1,10 +1,10 @@
-# Shared set-up of the scripts: installs the Debian packages that are missing, configures and builds a CMake
-# preset, and finds the machine's Debian mirror. Sourced, not run; each script names the packages its own job needs.
+# Shared set-up of the scripts: installs the Debian packages that are missing, tells which LLVM release and whether
+# Wine the machine's Debian release carries, configures and builds a CMake preset, and finds the machine's Debian
+# suite and mirror. Sourced, not run; each script names the packages its own job needs.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
-
 
 # What building and playing the game needs.
 PACKAGES_GAME="cmake make g++ pkg-config liballegro4-dev"
@@ -67,8 +67,8 @@ llvm_version() {
     return 1
 }
 
-# Wine, to play the Windows build, where the release carries it (Debian 12, 13 and unstable do; testing has had
-# none): empty where it does not.
+# Wine, to play the Windows build, where the release carries it (Debian 12, 13 and unstable do; testing has none
+# now): empty where it does not.
 wine_packages() {
     if release_has wine && release_has wine64; then
         echo "wine wine64"
@@ -186,7 +186,7 @@ SUITE_DA_MAQUINA=$(suite_da_maquina)
 espelho() {
     linha=$(entrada_apt "$SUITE_DA_MAQUINA")
     if [ -z "$linha" ]; then
-        echo "$1: no Debian mirror for the suite \"$SUITE_DA_MAQUINA\" in /etc/apt" >&2
+        echo "$1: no Debian mirror for the suite \"$SUITE_DA_MAQUINA\" in $APT_ETC" >&2
         return 1
     fi
     echo "$linha"
