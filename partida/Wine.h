@@ -26,9 +26,10 @@ public:
     // Ends every process of the prefix, its wineserver included.
     ~Wine();
     Wine(const Wine &) = delete;
+    Wine &operator=(const Wine &) = delete;
+
     // Whether the build found Wine's loader and its server.
     static bool instalado();
-    Wine &operator=(const Wine &) = delete;
 
     // How to run the Windows program `exe` from the folder `pasta`, with WINEDEBUG set to `depuracao`.
     Execucao execucao(const std::string &exe, const std::string &pasta, const std::string &depuracao = "-all") const;
