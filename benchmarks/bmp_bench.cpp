@@ -87,7 +87,8 @@ void BM_Jogo(benchmark::State &state, const std::string &arquivo)
         std::string problema;
         BITMAP *imagem = carregarBmp(arquivo.c_str(), problema);
         if (imagem == nullptr) {
-            state.SkipWithError(("refused: " + problema).c_str());
+            // Google Benchmark before 1.8 (Debian 12's) takes the message as a C string only.
+            state.SkipWithError(("refused: " + problema).c_str());  // NOLINT(readability-redundant-string-cstr)
             break;
         }
         destroy_bitmap(imagem);
@@ -245,12 +246,15 @@ int main(int argc, char **argv)
         const std::string prefixo = std::to_string(numero++);
         arquivos.push_back(serializar(tipo.arquivo));
         const std::string arquivo = gravar(pasta, prefixo + ".bmp", arquivos.back());
+        // Google Benchmark before 1.8 (Debian 12's) takes the names as C strings only.
+        // NOLINTBEGIN(readability-redundant-string-cstr)
         benchmark::RegisterBenchmark(("BM_Reescrita/" + tipo.nome).c_str(), BM_Reescrita, arquivos.back())
             ->Unit(benchmark::kMillisecond);
         const std::string simples = gravar(pasta, prefixo + "-simples.bmp", serializar(tipo.simples));
         benchmark::RegisterBenchmark(("BM_Jogo/" + tipo.nome).c_str(), BM_Jogo, arquivo)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Biblioteca/" + tipo.nome).c_str(), BM_Biblioteca, simples)
             ->Unit(benchmark::kMillisecond);
+        // NOLINTEND(readability-redundant-string-cstr)
     }
     Resumo resumo;
     benchmark::RunSpecifiedBenchmarks(&resumo);

@@ -198,11 +198,13 @@ int main(int argc, char **argv)
     std::map<std::string, double> fps;
     {
         BuildWindows windows;
-        if (std::filesystem::exists(ZIP_WINDOWS)) {
+        if (!std::filesystem::exists(ZIP_WINDOWS)) {
+            std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
+        } else if (!Wine::instalado()) {
+            std::cout << "No Wine here: the Windows build is not measured.\n\n";
+        } else {
             windows.jogo = std::make_unique<JogoWindows>();
             windows.wine = std::make_unique<Wine>(servidor, PREFIXO_WINE, Gerente::Nenhum);
-        } else {
-            std::cout << "No " << ZIP_WINDOWS << " (scripts/windows makes it): the Windows build is not measured.\n\n";
         }
         fps = medirQuadros(servidor, programas, windows);
     }

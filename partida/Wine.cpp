@@ -3,10 +3,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -14,26 +12,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Where a program named in PATH is, as execve needs it.
-std::string noPath(const std::string &programa)
+// One of Wine's programs where the build found it.
+std::string programa(const std::string &caminho, const std::string &nome)
 {
-    const char *path = std::getenv("PATH");
-    std::istringstream pastas(path != nullptr ? path : "/usr/bin:/bin");
-    std::string pasta;
-    while (std::getline(pastas, pasta, ':')) {
-        std::string caminho = (pasta.empty() ? "." : pasta) + "/" + programa;
-        if (access(caminho.c_str(), X_OK) == 0) {
-            return caminho;
-        }
+    if (access(caminho.c_str(), X_OK) != 0) {
+        throw std::runtime_error(nome + " is not installed (the build found none)");
     }
-    throw std::runtime_error(programa + " is not installed (not found in PATH)");
+    return caminho;
 }
 
 }  // namespace
 
 Wine::Wine(const ServidorX &servidorX, std::string pasta, Gerente gerente)
     : servidor(servidorX), prefixo(std::move(pasta)), gerenciadas(gerente == Gerente::Presente ? "Y" : "N"),
-      wine(noPath("wine")), wineserver(noPath("wineserver"))
+      wine(programa(WINE, "wine")), wineserver(programa(WINESERVER, "wineserver"))
 {
     if (!preparado()) {
         executar({wine, "wineboot", "--init"});
@@ -47,6 +39,11 @@ Wine::Wine(const ServidorX &servidorX, std::string pasta, Gerente gerente)
             throw std::runtime_error("could not prepare the Wine prefix " + prefixo);
         }
     }
+}
+
+bool Wine::instalado()
+{
+    return access(WINE, X_OK) == 0 && access(WINESERVER, X_OK) == 0;
 }
 
 Wine::~Wine()

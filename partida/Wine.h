@@ -28,6 +28,9 @@ public:
     Wine(const Wine &) = delete;
     Wine &operator=(const Wine &) = delete;
 
+    // Whether the build found Wine's loader and its server.
+    static bool instalado();
+
     // How to run the Windows program `exe` from the folder `pasta`, with WINEDEBUG set to `depuracao`.
     Execucao execucao(const std::string &exe, const std::string &pasta, const std::string &depuracao = "-all") const;
     // Waits up to `espera` for every process of the prefix to end, which the wineserver does once no program of

@@ -1,37 +1,77 @@
-# Shared set-up of the scripts: installs the Debian packages that are missing, configures and builds a CMake
-# preset, and finds the machine's Debian mirror. Sourced, not run; each script names the packages its own job needs.
+# Shared set-up of the scripts: installs the Debian packages that are missing, tells which LLVM release and whether
+# Wine the machine's Debian release carries, configures and builds a CMake preset, and finds the machine's Debian
+# suite and mirror. Sourced, not run; each script names the packages its own job needs.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
-
-# The machine's own Debian suite ("bookworm", "trixie"), whose mirror the scripts fetch from.
-SUITE_DA_MAQUINA=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
 # What building and playing the game needs.
 PACKAGES_GAME="cmake make g++ pkg-config liballegro4-dev"
 # What drives the real game on a private X server: the tour, the end-to-end tests and the benchmarks.
 PACKAGES_X="xvfb libx11-dev libxtst-dev zlib1g-dev"
 
-# Installs those of the named packages that are missing: as root directly, else through sudo, else prints the
-# command to run.
+# Runs a shell command as root: directly, else through sudo, else prints it after the reason given and ends.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        sh -c "$2"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo sh -c "$2"
+    else
+        echo "$1 Run as root:" >&2
+        echo "  $2" >&2
+        exit 1
+    fi
+}
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
+}
+
+# Installs those of the named packages that are missing.
 install_packages() {
     missing=""
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-            missing="$missing $package"
-        fi
+        installed "$package" || missing="$missing $package"
     done
     [ -z "$missing" ] && return 0
-    command="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$missing"
-    if [ "$(id -u)" -eq 0 ]; then
-        sh -c "$command"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo sh -c "$command"
-    else
-        echo "Some packages are missing. Install them as root with:" >&2
-        echo "  $command" >&2
-        exit 1
+    as_root "Some packages are missing." \
+        "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$missing"
+}
+
+# Whether the machine's Debian release carries the package: installed, or offered by apt. A fresh machine, whose
+# apt has no package lists yet, gets them first.
+release_has() {
+    installed "$1" && return 0
+    if ! apt-cache policy 2>/dev/null | grep -q ' Packages$'; then
+        as_root "apt has no package lists yet." "apt-get update" >/dev/null
+    fi
+    candidata=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')
+    [ -n "$candidata" ] && [ "$candidata" != "(none)" ]
+}
+
+# The LLVM release whose clang, clang-format and clang-tidy the lint and the fuzzer use: the first of those that
+# cmake/llvm.txt names (the releases the tree is kept clean under, in the order tried) that the machine's Debian
+# release carries whole, so that one release always gives the same verdict. The build makes the same choice among
+# those installed.
+llvm_version() {
+    for version in $(grep -v '^#' "$ROOT/cmake/llvm.txt"); do
+        if release_has "clang-$version" && release_has "libclang-rt-$version-dev" &&
+            release_has "clang-format-$version" && release_has "clang-tidy-$version"; then
+            echo "$version"
+            return 0
+        fi
+    done
+    echo "This Debian release carries none of the LLVM releases the lint is kept clean under" \
+        "($(grep -v '^#' "$ROOT/cmake/llvm.txt" | tr '\n' ' ' | sed 's/ $//'), in cmake/llvm.txt) whole." >&2
+    return 1
+}
+
+# Wine, to play the Windows build, where the release carries it (Debian 12, 13 and unstable do; testing has none
+# now): empty where it does not.
+wine_packages() {
+    if release_has wine && release_has wine64; then
+        echo "wine wine64"
     fi
 }
 
@@ -79,12 +119,16 @@ source_date() {
     find "$ROOT" -path "$ROOT/build" -prune -o -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1
 }
 
-# The mirror of the machine's own Debian suite, as "URI keyring", from the deb822 file or the one-line sources.list,
-# whichever names that suite; $1 names the script in the message when there is none. The keyring is empty when
-# none is named, or when the key is written inline in the deb822 file: apt's default keyrings then serve.
-espelho() {
-    suite=$SUITE_DA_MAQUINA
-    for arquivo in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+# Where the machine says what it is and where apt takes its packages from.
+OS_RELEASE=/etc/os-release
+APT_ETC=/etc/apt
+
+# The apt entry for the suite $1, as "URI keyring", from the deb822 file or the one-line sources.list, whichever
+# names that suite; nothing when neither does. The keyring is empty when none is named, or when the key is written
+# inline in the deb822 file: apt's default keyrings then serve.
+entrada_apt() {
+    suite=$1
+    for arquivo in "$APT_ETC/sources.list.d/debian.sources" "$APT_ETC/sources.list"; do
         [ -r "$arquivo" ] || continue
         case "$arquivo" in
             *.sources) linha=$(awk -v suite="$suite" '
@@ -119,6 +163,31 @@ espelho() {
             return 0
         fi
     done
-    echo "$1: no Debian mirror for the suite \"$suite\" in /etc/apt" >&2
-    return 1
+}
+
+# The machine's own Debian suite, whose mirror the scripts fetch from: the codename os-release gives ("bookworm",
+# "trixie") where the apt sources name it. Testing and unstable both give the next release's codename ("forky"),
+# and their sources may name the suite by it or as "testing", "unstable" or "sid": then the first of those the
+# sources name.
+suite_da_maquina() {
+    codinome=$(. "$OS_RELEASE" && echo "${VERSION_CODENAME:-}")
+    for candidata in $codinome testing unstable sid; do
+        if [ -n "$(entrada_apt "$candidata")" ]; then
+            echo "$candidata"
+            return 0
+        fi
+    done
+    echo "$codinome"
+}
+SUITE_DA_MAQUINA=$(suite_da_maquina)
+
+# The mirror of the machine's own Debian suite, as "URI keyring"; $1 names the script in the message when there is
+# none.
+espelho() {
+    linha=$(entrada_apt "$SUITE_DA_MAQUINA")
+    if [ -z "$linha" ]; then
+        echo "$1: no Debian mirror for the suite \"$SUITE_DA_MAQUINA\" in $APT_ETC" >&2
+        return 1
+    fi
+    echo "$linha"
 }

@@ -1,0 +1,16 @@
+# The LLVM release the lint and the fuzzer use, as JOGO_LLVM: the first of llvm.txt whose clang-format and
+# clang-tidy are both installed, or empty when none is; JOGO_LLVM_VERSOES lists those tried.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/llvm.txt JOGO_LLVM_VERSOES REGEX "^[0-9]+$")
+set(JOGO_LLVM "")
+foreach(versao IN LISTS JOGO_LLVM_VERSOES)
+  unset(formatador)
+  unset(verificador)
+  find_program(formatador clang-format-${versao} NO_CACHE)
+  find_program(verificador clang-tidy-${versao} NO_CACHE)
+  if(formatador AND verificador)
+    set(JOGO_LLVM ${versao})
+    break()
+  endif()
+endforeach()
+unset(formatador)
+unset(verificador)
