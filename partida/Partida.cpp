@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -120,13 +121,19 @@ Imagem Partida::segurarAte(const std::vector<unsigned long> &teclas,
 
 Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao)
 {
+    constexpr std::chrono::milliseconds TOQUE_MAIS_LONGO{16};
     const auto limite = std::chrono::steady_clock::now() + 20s;
+    std::chrono::milliseconds toque{1};
     Imagem quadro = x->esperarParado(janelaDoJogo);
     while (!condicao(quadro) && std::chrono::steady_clock::now() < limite) {
         x->teclas(teclas, true);
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(toque);
         x->teclas(teclas, false);
-        quadro = x->capturar(janelaDoJogo);
+        Imagem seguinte = x->capturar(janelaDoJogo);
+        if (seguinte == quadro) {
+            toque = std::min(toque * 2, TOQUE_MAIS_LONGO);
+        }
+        quadro = std::move(seguinte);
     }
     return x->esperarParado(janelaDoJogo);
 }

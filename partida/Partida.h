@@ -42,8 +42,9 @@ public:
     static std::optional<std::pair<int, int>> posicaoExata(const Imagem &quadro);
     // Holds the keys until `quadro` satisfies the condition, then releases them and waits for the picture to stop.
     Imagem segurarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
-    // Taps the keys, a millisecond at a time, until `quadro` satisfies the condition: slower than holding them,
-    // but the picture stops close to where the condition first holds.
+    // Taps the keys until `quadro` satisfies the condition: slower than holding them, but the picture stops close
+    // to where the condition first holds. A tap starts at a millisecond and is held twice as long after each one
+    // that changed nothing, up to 16 ms, since a slow build may not see a shorter one at all.
     Imagem tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
     // Presses and releases Esc, then waits for the game to end; returns its wait status, or -1 if it did not end.
     int sairComEsc(std::chrono::milliseconds espera = std::chrono::seconds(20));

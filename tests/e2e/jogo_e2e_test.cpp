@@ -208,12 +208,13 @@ INSTANTIATE_TEST_SUITE_P(Teclas, OpostasTest,
 
 TEST_F(JogoTest, OffTheLeftEdgeAndBackThePictureIsWholeAgain)
 {
-    const Imagem fora = partida->segurarAte({XK_Left}, [](const Imagem &visto) { return visto.acesa().vazia(); });
-    ASSERT_TRUE(fora.acesa().vazia());
-    // Tapped on the way back, so that it stops on the screen however long a capture takes: held, it would cross
-    // the screen between two captures of a slow build.
+    // Tapped both ways, so that it stops near the edge however long a capture takes. Held, it would run on for as
+    // long as a slow build takes to see it gone, thousands of pixels, and the taps back could not bring it home.
+    const Imagem fora = partida->tocarAte({XK_Left}, [](const Imagem &visto) { return visto.acesa().vazia(); });
+    ASSERT_TRUE(fora.acesa().vazia()) << "the picture never left the screen";
     const Imagem volta = partida->tocarAte(
         {XK_Right}, [](const Imagem &visto) { return !visto.acesa().vazia() && visto.acesa().esquerda >= 100; });
+    ASSERT_FALSE(volta.acesa().vazia()) << "the picture never came back";
     const auto [x, y] = Partida::posicao(volta);
     EXPECT_EQ(y, 250);
     EXPECT_EQ(diferencas(quadroDoJogo(x, y), volta, 24), 0);
