@@ -19,6 +19,7 @@ try {
     if (!abrirDescritoresPadrao()) {
         falharAo("open the null device for a closed standard descriptor");
     }
+    usarUmSoHeap();
     ouvirSinais();
     init();
     {

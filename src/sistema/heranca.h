@@ -12,6 +12,12 @@
 // False, with errno, if one could not be opened.
 bool abrirDescritoresPadrao();
 
+// One heap for every thread. Where the C library gives each thread a heap of its own, it reserves 64 MiB of address
+// space for each; under a limit on address space it cannot, and its fallback then grows by some kilobytes each time
+// the library's thread reads the keyboard map again (as `xmodmap` makes it), until Xlib, out of memory, aborts.
+// The game's threads allocate little, and the frame loop nothing. Called before any thread starts.
+void usarUmSoHeap();
+
 // The limit the system sets on this process's address space (ulimit -v), in MiB, or 0 where there is none.
 unsigned long limiteDeMemoriaEmMib();
 

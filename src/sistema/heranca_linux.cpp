@@ -1,5 +1,6 @@
 // The process's standard descriptors and its limits on Linux.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +33,11 @@ bool abrirDescritoresPadrao()
         }
     }
     return true;
+}
+
+void usarUmSoHeap()
+{
+    mallopt(M_ARENA_MAX, 1);
 }
 
 unsigned long limiteDeMemoriaEmMib()

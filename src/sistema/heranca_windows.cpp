@@ -7,6 +7,8 @@ bool abrirDescritoresPadrao()
     return true;
 }
 
+void usarUmSoHeap() {}
+
 unsigned long limiteDeMemoriaEmMib()
 {
     return 0;
