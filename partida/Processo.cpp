@@ -86,8 +86,8 @@ Processo::Processo(const Execucao &execucao)
             const rlimit novo{limite, limite};
             setrlimit(static_cast<__rlimit_resource_t>(recurso), &novo);
         }
-        if (execucao.usuario && (setgroups(0, nullptr) != 0 || setgid(*execucao.usuario) != 0 ||
-                                 setuid(*execucao.usuario) != 0)) {
+        if (execucao.usuario &&
+            (setgroups(0, nullptr) != 0 || setgid(*execucao.usuario) != 0 || setuid(*execucao.usuario) != 0)) {
             _exit(126);
         }
         if (execucao.rastreado) {

@@ -18,6 +18,23 @@
 
 namespace {
 
+// The address space the game needs beyond what it holds at its start (the libraries loaded): its threads' stacks,
+// the library's and Xlib's buffers, the window and the back buffer. Below it Xlib and the library's thread can run
+// out of memory where they cannot say so, and Xlib aborts the process; with the keyboard map changing all along,
+// which makes them read it again and again, every limit from it on played, and limits a few MiB under it aborted.
+constexpr unsigned long FOLGA_DE_MEMORIA_MIB = 23;
+
+// A limit on address space (ulimit -v) too small to play safely is refused before anything else runs short.
+void exigirMemoria()
+{
+    const unsigned long limite = limiteDeMemoriaEmMib();
+    const unsigned long precisa = memoriaEmUsoEmMib() + FOLGA_DE_MEMORIA_MIB;
+    if (limite != 0 && limite < precisa) {
+        falhar("Not enough memory to play: the limit on address space (ulimit -v) is " + std::to_string(limite) +
+               " MiB, and the game needs " + std::to_string(precisa) + " MiB.");
+    }
+}
+
 std::string tamanhoDaJanela()
 {
     return std::to_string(Jogo::LARGURA) + "x" + std::to_string(Jogo::ALTURA);
@@ -55,7 +72,8 @@ void falharAo(const std::string &acao, const std::string &conselho)
     }
     if (erro == EAGAIN) {
         const std::string limite = limiteDeProcessos();
-        falhar("Too many processes to " + acao + (limite.empty() ? ": the system made no new thread." : ": " + limite + " is reached."));
+        falhar("Too many processes to " + acao +
+               (limite.empty() ? ": the system made no new thread." : ": " + limite + " is reached."));
     }
     const std::string texto = "Cannot " + acao + conselho;
     falhar(allegro_error[0] != '\0' ? texto + ": " + allegro_error : texto + ".");
@@ -63,6 +81,7 @@ void falharAo(const std::string &acao, const std::string &conselho)
 
 void init()
 {
+    exigirMemoria();
     encerrarAoPerderATela();
     reterSinais();
     errno = 0;

@@ -21,6 +21,9 @@ void usarUmSoHeap();
 // The limit the system sets on this process's address space (ulimit -v), in MiB, or 0 where there is none.
 unsigned long limiteDeMemoriaEmMib();
 
+// The address space the process holds now, in MiB, or 0 where that cannot be told.
+unsigned long memoriaEmUsoEmMib();
+
 // Where a thread or process could not be made: the system's limit that refused it, in words ("the limit of N
 // processes and threads for this user (ulimit -u)"), or empty if no such limit is reached.
 std::string limiteDeProcessos();

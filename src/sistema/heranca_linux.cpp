@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 #include "sistema/heranca.h"
@@ -47,6 +48,15 @@ unsigned long limiteDeMemoriaEmMib()
         return 0;
     }
     return static_cast<unsigned long>(limite.rlim_cur >> 20U);
+}
+
+unsigned long memoriaEmUsoEmMib()
+{
+    // The first field is the whole address space, in pages.
+    unsigned long paginas = 0;
+    std::ifstream("/proc/self/statm") >> paginas;
+    return static_cast<unsigned long>(
+        (static_cast<unsigned long long>(paginas) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE))) >> 20U);
 }
 
 std::string limiteDeProcessos()

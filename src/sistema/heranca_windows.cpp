@@ -14,6 +14,11 @@ unsigned long limiteDeMemoriaEmMib()
     return 0;
 }
 
+unsigned long memoriaEmUsoEmMib()
+{
+    return 0;
+}
+
 std::string limiteDeProcessos()
 {
     return "";

@@ -5,9 +5,9 @@
 // lock (the library's, Xlib's, the heap's, stdio's), so it calls nothing but the system (write, _exit, raise).
 // Linux's own call serves the message program (prctl).
 #include <allegro.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -39,9 +39,9 @@ sigset_t mascaraInicial;  // NOLINT(cppcoreguidelines-avoid-non-const-global-var
 pid_t jogo = 0;           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // The limit on the end, while it runs: the signal the process is to end by, else the exit status, and what to say
 // first. Written before the timer starts, read once it has run out.
-std::atomic<bool> fimLimitado{false};          // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<int> sinalDoFim{0};                // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<int> saidaDoFim{0};                // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> fimLimitado{false};           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> sinalDoFim{0};                 // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> saidaDoFim{0};                 // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<const char *> avisoDoFim{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // The four signals, or those of them the game was not started with ignored, and the limit's timer.

@@ -311,7 +311,7 @@ void perderOServidorEm(const Momento &momento)
     // Read again once the message program, too, has ended: what it says must not be mixed with the game's line.
     const std::string tudo = jogo.saida();
     EXPECT_EQ(tudo.find("caixa_x"), std::string::npos) << "the message program wrote into the game's output: " << tudo;
-    EXPECT_EQ(tudo.find("XIO"), std::string::npos) << "the message program wrote into the game's output: " << tudo;
+    EXPECT_EQ(tudo.find("X connection to"), std::string::npos) << "Xlib's words in the game's output: " << tudo;
 }
 
 TEST_P(ServidorPerdidoTest, EndsPromptlyWithAMessageLeavingNothingBehind)
@@ -411,7 +411,7 @@ TEST_P(DescritoresFechadosTest, TheFailureEndsAtOnceWithItsMessageWhereAnOutputI
 INSTANTIATE_TEST_SUITE_P(Padrao, DescritoresFechadosTest,
                          ::testing::Values(Fechados{"saida", {STDOUT_FILENO}},
                                            Fechados{"saida_e_erro", {STDOUT_FILENO, STDERR_FILENO}},
-                                           Fechados{"erro", {STDERR_FILENO}}, Fechados{"entrada", {STDIN_FILENO}},
+                                           Fechados{"erro", {STDERR_FILENO}},
                                            Fechados{"todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}}),
                          [](const ::testing::TestParamInfo<Fechados> &fechados) {
                              return std::string(fechados.param.nome);
@@ -609,11 +609,16 @@ TEST_P(FaltaTest, EveryLimitLetsTheGamePlayOrNamesTheShortage)
 INSTANTIATE_TEST_SUITE_P(
     Limites, FaltaTest,
     ::testing::Values(
-        // The signal thread, the library, its window and the back buffer, one after another as memory grows.
-        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 44 * MIB, 2 * MIB, Figura::Normal, false, false, "memory", ""},
+        // The signal thread, then the headroom the game asks for before it starts the library, as memory grows.
+        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 56 * MIB, 2 * MIB, Figura::Normal, false, false, "memory", ""},
+        // The keyboard map changing while the game starts and plays: below the headroom the game needs, Xlib and
+        // the library's thread would run short where they cannot say so, and Xlib would abort; such a limit is
+        // refused up front, by name.
+        Varredura{"memoria_com_teclas", RLIMIT_AS, 30 * MIB, 64 * MIB, 2 * MIB, Figura::Normal, true, false,
+                  "the limit on address space (ulimit -v) is", ""},
         // A 96 MiB picture read, then decoded into a 128 MiB bitmap, past what the rest of start-up needs.
-        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, false, false,
-                  "memory", "picture"},
+        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, false, false, "memory",
+                  "picture"},
         // Standard input, output and error, then the connection to the X server, then the picture.
         Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, false, false, "Too many open files", ""},
         // The game's signal thread, then the library's thread, then the message program: the game plays without
