@@ -46,12 +46,12 @@ std::string tipo(const std::string &fim)
 
 int main(int argc, char **argv)
 {
-    const int passes = argc > 1 ? std::atoi(argv[1]) : 2;
+    const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2;
     const std::string jogo = argc > 2 ? argv[2] : JOGO;
     const ServidorX servidor(24);
     std::map<std::string, int> contagem;
     bool falhou = false;
-    for (int passe = 1; passe <= passes; ++passe) {
+    for (long passe = 1; passe <= passes; ++passe) {
         for (const unsigned long mib : limites()) {
             Execucao execucao = execucaoDoJogo(servidor);
             execucao.programa = jogo;
