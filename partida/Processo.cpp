@@ -2,6 +2,7 @@
 #include "Processo.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -85,6 +86,10 @@ Processo::Processo(const Execucao &execucao)
             const rlimit novo{limite, limite};
             setrlimit(static_cast<__rlimit_resource_t>(recurso), &novo);
         }
+        if (execucao.usuario &&
+            (setgroups(0, nullptr) != 0 || setgid(*execucao.usuario) != 0 || setuid(*execucao.usuario) != 0)) {
+            _exit(126);
+        }
         if (execucao.rastreado) {
             ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         }
@@ -93,6 +98,9 @@ Processo::Processo(const Execucao &execucao)
         // The program gets standard input, output and error only, as from a shell: a limit on descriptors then
         // counts the same as under ulimit.
         close(saida);
+        for (const int fechado : execucao.fechados) {
+            close(fechado);
+        }
         if (chdir(execucao.pasta.c_str()) != 0) {
             _exit(126);
         }

@@ -23,6 +23,12 @@ struct Execucao {
     std::vector<int> ignorados{};  // NOLINT(readability-redundant-member-init)
     // Resource limits (RLIMIT_AS, RLIMIT_NOFILE...) the program starts with, as under ulimit.
     std::map<int, unsigned long> limites{};  // NOLINT(readability-redundant-member-init)
+    // Standard descriptors (0, 1, 2) it starts with closed, as `>&-` starts it; its output is captured only on those
+    // left open.
+    std::vector<int> fechados{};  // NOLINT(readability-redundant-member-init)
+    // A user (and group) id to run it as, in place of the test's own, which must then be root's: a limit on
+    // processes counts the user's own, and binds no root.
+    std::optional<unsigned int> usuario{};  // NOLINT(readability-redundant-member-init)
     // Traced from its first instruction (PTRACE_TRACEME): it stops right after exec, for the test to follow.
     bool rastreado = false;
 };

@@ -61,5 +61,19 @@ ServidorX::ServidorX(int profundidade, int largura, int altura)
 ServidorX::~ServidorX()
 {
     kill(pid, SIGTERM);
+    continuar();
     waitpid(pid, nullptr, 0);
+}
+
+void ServidorX::parar() const
+{
+    kill(pid, SIGSTOP);
+    // Stopped only once the system says so: a client's request sent sooner might still be answered.
+    int estado = 0;
+    waitpid(pid, &estado, WUNTRACED);
+}
+
+void ServidorX::continuar() const
+{
+    kill(pid, SIGCONT);
 }

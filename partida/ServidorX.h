@@ -17,6 +17,11 @@ public:
     // The value for DISPLAY, such as ":3".
     const std::string &nome() const { return display; }
 
+    // Stops the server (SIGSTOP), as a hung server or compositor stops answering, and lets it go on again; a
+    // stopped server is let go on before it is stopped for good.
+    void parar() const;
+    void continuar() const;
+
 private:
     pid_t pid = -1;
     std::string display;

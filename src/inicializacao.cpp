@@ -11,24 +11,41 @@
 
 #include "Jogo.h"
 #include "falha.h"
+#include "sistema/heranca.h"
 #include "sistema/memoriaDaJanela.h"
 #include "sistema/sinais.h"
 #include "sistema/tela.h"
 
 namespace {
 
+// The address space the game needs beyond what it holds at its start (the libraries loaded): its threads' stacks,
+// the library's and Xlib's buffers, the window and the back buffer. Below it Xlib and the library's thread can run
+// out of memory where they cannot say so, and Xlib aborts the process; with the keyboard map changing all along,
+// which makes them read it again and again, every limit from it on played, and limits a few MiB under it aborted.
+constexpr unsigned long FOLGA_DE_MEMORIA_MIB = 23;
+
+// A limit on address space (ulimit -v) too small to play safely is refused before anything else runs short.
+void exigirMemoria()
+{
+    const unsigned long limite = limiteDeMemoriaEmMib();
+    const unsigned long precisa = memoriaEmUsoEmMib() + FOLGA_DE_MEMORIA_MIB;
+    if (limite != 0 && limite < precisa) {
+        falhar("Not enough memory to play: the limit on address space (ulimit -v) is " + std::to_string(limite) +
+               " MiB, and the game needs " + std::to_string(precisa) + " MiB.");
+    }
+}
+
 std::string tamanhoDaJanela()
 {
     return std::to_string(Jogo::LARGURA) + "x" + std::to_string(Jogo::ALTURA);
 }
 
-// Whether memory for one more frame of the window could be had now. The library's X11 driver loses the system's
-// error number when it cannot allocate the window's image: its calls to the server overwrite errno before it
-// reports the failure in words of its own.
-bool memoriaCurta()
+// Whether `bytes` of memory could be had now. The library's X11 driver loses the system's error number when it
+// cannot allocate the window's image: its calls to the server overwrite errno before it reports the failure in
+// words of its own.
+bool memoriaCurta(std::size_t bytes)
 {
-    constexpr std::size_t QUADRO = static_cast<std::size_t>(Jogo::LARGURA) * Jogo::ALTURA * sizeof(std::uint32_t);
-    auto *bloco = new (std::nothrow) unsigned char[QUADRO];
+    auto *bloco = new (std::nothrow) unsigned char[bytes];
     if (bloco == nullptr) {
         return true;
     }
@@ -38,26 +55,33 @@ bool memoriaCurta()
     return false;
 }
 
-// Reports a start-up step that failed: what the system ran short of, where it says so (the library keeps its error
-// number in errno, which is cleared before each step) or memory is short now, else the library's own text, else
-// `conselho`.
-[[noreturn]] void falharAo(const std::string &acao, const std::string &conselho = "")
+}  // namespace
+
+void falharAo(const std::string &acao, const std::string &conselho)
 {
+    constexpr std::size_t QUADRO = static_cast<std::size_t>(Jogo::LARGURA) * Jogo::ALTURA * sizeof(std::uint32_t);
+    // A thread's stack as the C library makes it by default: where that much memory can be had, a thread refused
+    // for want of resources was refused by a limit on processes.
+    constexpr std::size_t PILHA = std::size_t{8} << 20U;
     const int erro = errno;
     if (erro == EMFILE || erro == ENFILE) {
         falhar("Too many open files to " + acao + ".");
     }
-    if (erro == ENOMEM || memoriaCurta()) {
+    if (erro == ENOMEM || memoriaCurta(QUADRO) || (erro == EAGAIN && memoriaCurta(PILHA))) {
         falhar("Not enough memory to " + acao + ".");
+    }
+    if (erro == EAGAIN) {
+        const std::string limite = limiteDeProcessos();
+        falhar("Too many processes to " + acao +
+               (limite.empty() ? ": the system made no new thread." : ": " + limite + " is reached."));
     }
     const std::string texto = "Cannot " + acao + conselho;
     falhar(allegro_error[0] != '\0' ? texto + ": " + allegro_error : texto + ".");
 }
 
-}  // namespace
-
 void init()
 {
+    exigirMemoria();
     encerrarAoPerderATela();
     reterSinais();
     errno = 0;

@@ -18,6 +18,15 @@ void liberarSinais();
 void entregarSinaisAoLaco();
 bool encerramentoPedido();
 
+// From now on the run has a moment (half a second) to end, with exit status `saida`: should its teardown wait for a
+// window system that does not answer (an X server stopped, as a hung server is), the process ends anyway when the
+// moment is up, with that status, after saying so on standard error, `aviso` first if given. Called again while a
+// limit runs, it changes nothing. A request that the frame loop is to see gets the same moment from its coming, to
+// end by that very signal: a frozen server never keeps one waiting.
+void limitarOFim(int saida, const char *aviso = nullptr);
+// Takes the limit away, while something that may rightly last runs: a message waiting for its OK.
+void tirarOLimite();
+
 // After a run ended by a request has released everything, ends the process by that same signal; else returns,
 // and from then on a request ends the process at once.
 void repetirSinal();

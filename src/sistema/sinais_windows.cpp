@@ -48,6 +48,10 @@ void ouvirSinais()
 void reterSinais() {}
 void liberarSinais() {}
 
+// The window belongs to the process's own thread on Windows: there is no server apart that could stop answering.
+void limitarOFim(int /*saida*/, const char * /*aviso*/) {}
+void tirarOLimite() {}
+
 void encerrarDepoisDoLaco(int sinal)
 {
     morrer(sinal);

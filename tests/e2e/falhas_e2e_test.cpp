@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -22,9 +25,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "Limite.h"
 #include "Partida.h"
 #include "PastaTemporaria.h"
 #include "Personagem.h"
@@ -76,15 +82,17 @@ void gravarBmp(const fs::path &arquivo, int largura, int altura)
     }
 }
 
-// A working folder for the game with its picture, and a bin folder whose `xmessage` stands in for the library's
-// message program.
+// A working folder for the game with its picture, and a bin folder whose `xmessage`, if any, stands in for the
+// library's message program.
 class PastaDoJogo {
 public:
     PastaDoJogo(Figura figura, const fs::path &caixa)
     {
         fs::create_directories(raiz() / "Arquivos" / "Imagens");
         fs::create_directories(raiz() / "bin");
-        fs::create_symlink(caixa, raiz() / "bin" / "xmessage");
+        if (!caixa.empty()) {
+            fs::create_symlink(caixa, raiz() / "bin" / "xmessage");
+        }
         if (figura == Figura::Normal) {
             fs::copy_file(fs::path(RAIZ) / Personagem::ARQUIVO, raiz() / Personagem::ARQUIVO);
         } else if (figura == Figura::Grande) {
@@ -300,6 +308,10 @@ void perderOServidorEm(const Momento &momento)
     }
     EXPECT_EQ(segmentosDe(jogo.id(), true), 0) << "the window's shared memory outlived the game";
     EXPECT_EQ(filhosRestantes(), 0) << "a process of the game outlived it";
+    // Read again once the message program, too, has ended: what it says must not be mixed with the game's line.
+    const std::string tudo = jogo.saida();
+    EXPECT_EQ(tudo.find("caixa_x"), std::string::npos) << "the message program wrote into the game's output: " << tudo;
+    EXPECT_EQ(tudo.find("X connection to"), std::string::npos) << "Xlib's words in the game's output: " << tudo;
 }
 
 TEST_P(ServidorPerdidoTest, EndsPromptlyWithAMessageLeavingNothingBehind)
@@ -355,6 +367,137 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
                              return "chamada_" + std::to_string(momento.param.vez);
                          });
 
+// Started with standard descriptors closed (`>&-`, as a launcher or a script can start it), with no message program
+// installed, the game fails after its window is up (no picture): the message must reach standard error, or
+// standard output, whichever is open, never the X connection, which took a closed number before, and the game must
+// end at once with the failure status. The old game wrote into its X connection and hung for ever.
+struct Fechados {
+    const char *nome;
+    std::vector<int> descritores;
+};
+
+void PrintTo(const Fechados &fechados, std::ostream *saida)
+{
+    *saida << fechados.nome;
+}
+
+class DescritoresFechadosTest : public ::testing::TestWithParam<Fechados> {};
+
+TEST_P(DescritoresFechadosTest, TheFailureEndsAtOnceWithItsMessageWhereAnOutputIsOpen)
+{
+    const std::vector<int> &fechados = GetParam().descritores;
+    const ServidorX servidor(24);
+    const PastaDoJogo pasta(Figura::Ausente, "");
+    Execucao execucao = pasta.execucao(servidor.nome());
+    execucao.fechados = fechados;
+    // Nowhere to find a message program: the message goes to standard output.
+    execucao.ambiente["PATH"] = (pasta.raiz() / "bin").string();
+    Processo jogo(execucao);
+    ASSERT_TRUE(jogo.terminou(PRAZO)) << "still running " << PRAZO.count() << " s after it started";
+    EXPECT_EQ(comoTerminou(jogo.status()), "exit 255") << jogo.saida();
+    const auto fechado = [&fechados](int descritor) {
+        return std::find(fechados.begin(), fechados.end(), descritor) != fechados.end();
+    };
+    const std::string mensagem = std::string("Cannot load the picture \"") + Personagem::ARQUIVO + "\"";
+    const std::string saida = jogo.saida();
+    if (fechado(STDOUT_FILENO) && fechado(STDERR_FILENO)) {
+        EXPECT_EQ(saida, "");
+    } else {
+        EXPECT_EQ(saida.rfind(mensagem, 0), 0U) << saida;
+        EXPECT_EQ(std::count(saida.begin(), saida.end(), '\n'), 1) << saida;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Padrao, DescritoresFechadosTest,
+                         ::testing::Values(Fechados{"saida", {STDOUT_FILENO}},
+                                           Fechados{"saida_e_erro", {STDOUT_FILENO, STDERR_FILENO}},
+                                           Fechados{"erro", {STDERR_FILENO}},
+                                           Fechados{"todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}}),
+                         [](const ::testing::TestParamInfo<Fechados> &fechados) {
+                             return std::string(fechados.param.nome);
+                         });
+
+// The X server stopped (SIGSTOP, as a hung server or compositor is) while the run ends and the window system must
+// answer its teardown: the library's shutdown after Esc, or the window's closing after a failure with the window
+// up. The run must end all the same, while the server stays stopped, with the status it was going to have, and say
+// on standard error why it ended without its teardown. The old game waited for the server for ever. (A signal in
+// the frame loop of a stopped server is in the signals' tests.)
+struct Parada {
+    Momento momento;
+    bool esc;  // Esc pressed once a frame is up, so that the run ends
+    int saida;
+    const char *mensagem;  // what standard error must hold, besides the word that the server did not answer
+};
+
+void PrintTo(const Parada &parada, std::ostream *saida)
+{
+    *saida << parada.momento.nome;
+}
+
+// Holds Esc down in the game's window from its first frame until `basta`, on a connection of its own: the window may
+// show before the game reads the keyboard.
+void segurarEsc(const std::string &display, const std::atomic<bool> &basta)
+{
+    ClienteX x(display);
+    const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
+    if (!janela) {
+        return;
+    }
+    x.esperarQuadro(*janela, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 20s);
+    x.apontarPara(*janela);
+    x.tecla(XK_Escape, true);
+    while (!basta.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    x.tecla(XK_Escape, false);
+}
+
+class ServidorParadoTest : public ::testing::TestWithParam<Parada> {};
+
+TEST_P(ServidorParadoTest, TheRunEndsAnywayWithItsStatus)
+{
+    const Parada &parada = GetParam();
+    auto servidor = std::make_unique<ServidorX>(24);
+    const PastaDoJogo pasta(parada.momento.figura, CAIXA_X);
+    Execucao execucao = pasta.execucao(servidor->nome());
+    execucao.rastreado = true;
+    Processo jogo(execucao);
+    {
+        // The game is traced by this thread, which alone may follow it; Esc comes from another.
+        Rastreio rastreio(jogo.id());
+        std::atomic<bool> basta{false};
+        std::thread esc;
+        if (parada.esc) {
+            esc = std::thread(segurarEsc, servidor->nome(), std::cref(basta));
+        }
+        const bool chegou = rastreio.chegar(parada.momento);
+        if (esc.joinable()) {
+            basta.store(true);
+            esc.join();
+        }
+        ASSERT_TRUE(chegou) << "the moment never came: " << jogo.saida();
+        servidor->parar();
+    }
+    const bool terminou = jogo.terminou(PRAZO);
+    servidor.reset();
+    ASSERT_TRUE(terminou) << "still running " << PRAZO.count() << " s after the X server stopped";
+    EXPECT_EQ(comoTerminou(jogo.status()), "exit " + std::to_string(parada.saida)) << jogo.saida();
+    EXPECT_NE(jogo.saida().find(parada.mensagem), std::string::npos) << jogo.saida();
+    EXPECT_NE(jogo.saida().find("did not answer"), std::string::npos) << jogo.saida();
+    EXPECT_EQ(segmentosDe(jogo.id(), true), 0) << "the window's shared memory outlived the game";
+    EXPECT_EQ(filhosRestantes(), 0) << "a process of the game outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Momentos, ServidorParadoTest,
+    ::testing::Values(
+        // After Esc, the library's shutdown, which exit() runs: its first step detaches the window's memory.
+        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, 0, ""},
+        // No picture, found once the window is up: the window closes for the message box.
+        Parada{Momento{"falha", SYS_openat, "Objeto1.bmp", 1, true, Figura::Ausente}, false, 255,
+               "Cannot load the picture"}),
+    [](const ::testing::TestParamInfo<Parada> &parada) { return std::string(parada.param.momento.nome); });
+
 // Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
 // errno. Nothing here needs the server gone: Xlib calls the handler the same way.
 [[noreturn]] void fecharAConexao(const std::string &tela, int erro)
@@ -385,7 +528,8 @@ TEST(ConexaoFechadaTest, IsNamedByTheReasonXlibLeaves)
 }
 
 // A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
-// with that picture; a run that the limit stops must name the shortage, `causa`, and what it stopped, `onde`.
+// with that picture, the keyboard map changing all along if `teclasMudando`, as another user's id if
+// `outroUsuario`; a run that the limit stops must name the shortage, `causa`, and what it stopped, `onde`.
 struct Varredura {
     const char *nome;
     int recurso;
@@ -393,6 +537,8 @@ struct Varredura {
     unsigned long ultimo;
     unsigned long passo;
     Figura figura;
+    bool teclasMudando;
+    bool outroUsuario;
     const char *causa;
     const char *onde;
 };
@@ -403,83 +549,81 @@ void PrintTo(const Varredura &varredura, std::ostream *saida)
 }
 
 constexpr unsigned long MIB = 1UL << 20U;
+// The user id a limit on processes is tried under: nobody's, which runs no process here.
+constexpr unsigned int NINGUEM = 65534;
 
 class FaltaTest : public ::testing::TestWithParam<Varredura> {};
 
-// Started: the window shows the picture, so the frame loop runs. A window that a failing start closes while it is
-// read shows nothing.
-bool mostraAFigura(ClienteX &x)
-{
-    const std::vector<Window> janelas = x.janelas("jogo");
-    try {
-        return !janelas.empty() && !x.capturar(janelas.front()).acesa().vazia();
-    } catch (const std::runtime_error &) {
-        return false;
-    }
-}
-
-// How a run under a limit ended: "started", or its status and message.
+// How a run under a limit ended: "plays", or its status and message.
 std::string rodarComLimite(const ServidorX &servidor, const Varredura &varredura, unsigned long limite)
 {
     const PastaDoJogo pasta(varredura.figura, "/bin/false");
     Execucao execucao = pasta.execucao(servidor.nome());
-    execucao.limites[varredura.recurso] = limite;
-    Processo jogo(execucao);
-    ClienteX x(servidor.nome());
-    const auto prazo = std::chrono::steady_clock::now() + 20s;
-    while (!jogo.terminou(10ms) && std::chrono::steady_clock::now() < prazo) {
-        if (mostraAFigura(x)) {
-            jogo.sinal(SIGTERM);
-            return jogo.terminou(PRAZO) ? "started" : "started, then hung";
-        }
+    if (varredura.outroUsuario) {
+        execucao.usuario = NINGUEM;
+        fs::permissions(pasta.raiz(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
     }
-    return comoTerminou(jogo.status()) + ": " + jogo.saida();
+    return jogarComLimite(servidor, execucao, varredura.recurso, limite, varredura.teclasMudando);
 }
 
-// Every limit either lets the game start or stops it through its one failure path, status 255, with the cause
-// named; only a limit too small for the system's loader to map the libraries stops it before it runs (127).
-TEST_P(FaltaTest, EveryLimitStartsTheGameOrNamesTheShortage)
+// Every limit either lets the game play or stops it through its one failure path, status 255, with the cause
+// named, before it plays or while it plays; only a limit too small for the system's loader to map the libraries
+// stops it before it runs (127). Never a signal, never a hang.
+TEST_P(FaltaTest, EveryLimitLetsTheGamePlayOrNamesTheShortage)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit lets the game start";
-#endif
     const Varredura &varredura = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (varredura.recurso == RLIMIT_AS) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit lets the game start";
+    }
+#endif
+    if (varredura.outroUsuario && geteuid() != 0) {
+        GTEST_SKIP() << "A limit on processes binds the user's own, which this test can only choose as root";
+    }
     const ServidorX servidor(24);
-    int iniciadas = 0;
+    int jogadas = 0;
     int faltas = 0;
     for (unsigned long limite = varredura.primeiro; limite <= varredura.ultimo; limite += varredura.passo) {
         const std::string fim = rodarComLimite(servidor, varredura, limite);
         SCOPED_TRACE("limit " + std::to_string(limite) + ": " + fim);
         std::cout << varredura.nome << " " << limite << ": " << fim.substr(0, fim.find('\n')) << "\n";
-        if (fim == "started") {
-            ++iniciadas;
-        } else if (fim.rfind("exit 255: ", 0) == 0) {
-            EXPECT_NE(fim.find(varredura.causa), std::string::npos) << "the shortage is not named";
-            EXPECT_NE(fim.find(varredura.onde), std::string::npos) << "what it stopped is not named";
+        const std::string jogou = "played, then ";
+        const std::string depois = fim.rfind(jogou, 0) == 0 ? fim.substr(jogou.size()) : fim;
+        if (fim == "plays") {
+            ++jogadas;
+        } else if (depois.rfind("exit 255: ", 0) == 0) {
+            EXPECT_NE(depois.find(varredura.causa), std::string::npos) << "the shortage is not named";
+            EXPECT_NE(depois.find(varredura.onde), std::string::npos) << "what it stopped is not named";
             ++faltas;
-        } else if (fim == "signal 6: Unexpected error.\n") {
-            // Known and outside the game: an assertion inside Xlib fails when its own allocation does, in a
-            // background thread, and glibc has no memory left to word it. A narrow band of limits, near 32 MiB.
-            std::cout << "  (an assertion inside Xlib, out of memory)\n";
         } else {
-            EXPECT_EQ(fim.rfind("exit 127: ", 0), 0U) << "neither started nor stopped by the failure path";
+            EXPECT_EQ(fim.rfind("exit 127: ", 0), 0U) << "neither played nor stopped by the failure path";
             EXPECT_NE(fim.find("error while loading shared libraries"), std::string::npos);
         }
     }
     // The sweep spans the thresholds: some limit stopped the game and some let it play.
     EXPECT_GT(faltas, 0);
-    EXPECT_GT(iniciadas, 0);
+    EXPECT_GT(jogadas, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limites, FaltaTest,
     ::testing::Values(
-        // The signal thread, the library, its window and the back buffer, one after another as memory grows.
-        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 44 * MIB, 2 * MIB, Figura::Normal, "memory", ""},
+        // The signal thread, then the headroom the game asks for before it starts the library, as memory grows.
+        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 56 * MIB, 2 * MIB, Figura::Normal, false, false, "memory", ""},
+        // The keyboard map changing while the game starts and plays: below the headroom the game needs, Xlib and
+        // the library's thread would run short where they cannot say so, and Xlib would abort; such a limit is
+        // refused up front, by name.
+        Varredura{"memoria_com_teclas", RLIMIT_AS, 30 * MIB, 64 * MIB, 2 * MIB, Figura::Normal, true, false,
+                  "the limit on address space (ulimit -v) is", ""},
         // A 96 MiB picture read, then decoded into a 128 MiB bitmap, past what the rest of start-up needs.
-        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, "memory", "picture"},
+        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, false, false, "memory",
+                  "picture"},
         // Standard input, output and error, then the connection to the X server, then the picture.
-        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, "Too many open files", ""}),
+        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, false, false, "Too many open files", ""},
+        // The game's signal thread, then the library's thread, then the message program: the game plays without
+        // the last. (The limit counts the user's processes and threads; one more lets the system start the game.)
+        Varredura{"processos", RLIMIT_NPROC, 0, 4, 1, Figura::Normal, false, true, "ulimit -u", ""}),
     [](const ::testing::TestParamInfo<Varredura> &varredura) { return std::string(varredura.param.nome); });
 
 }  // namespace

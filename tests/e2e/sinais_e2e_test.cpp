@@ -1,5 +1,6 @@
 // Termination requests to the real game in a real X server: SIGTERM, SIGINT, SIGHUP and SIGQUIT at spread moments
-// of start-up, of the frame loop and of a failure message that nobody answers. Every run must end by that very
+// of start-up, of the frame loop (with the X server answering, or stopped) and of a failure message that nobody
+// answers. Every run must end by that very
 // signal, promptly, and leave nothing behind: no window, no message program, no process, no shared memory, no
 // core file. Two requests: the one taken in first wins, and of two that come together the lower-numbered one.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
@@ -47,6 +48,7 @@ enum class Momento {
     Inicio,    // the library starting and the window opening, from the first instant of the process
     Carga,     // the window open and a large picture loading
     Laco,      // the frame loop
+    Parado,    // the frame loop, the X server then stopped (SIGSTOP), as a hung server is: nothing answers the game
     Mensagem,  // a failure message on the screen, never answered
 };
 
@@ -62,6 +64,7 @@ std::string nomeDe(const CasoDeSinal &caso)
     const std::map<Momento, std::string> momentos{{Momento::Inicio, "no_inicio"},
                                                   {Momento::Carga, "na_carga"},
                                                   {Momento::Laco, "no_laco"},
+                                                  {Momento::Parado, "no_laco_parado"},
                                                   {Momento::Mensagem, "na_mensagem"}};
     return sinais.at(caso.sinal) + "_" + momentos.at(caso.momento);
 }
@@ -81,6 +84,8 @@ int vezes(Momento momento)
         return 16;
     case Momento::Laco:
         return 8;
+    case Momento::Parado:
+        return 4;
     case Momento::Mensagem:
         return 2;
     }
@@ -205,6 +210,7 @@ protected:
         switch (GetParam().momento) {
         case Momento::Inicio:
         case Momento::Laco:
+        case Momento::Parado:
             fs::copy_file(fs::path(RAIZ) / Personagem::ARQUIVO, pasta / Personagem::ARQUIVO);
             break;
         case Momento::Carga:
@@ -249,7 +255,8 @@ protected:
             }
             std::this_thread::sleep_for(vez * 5ms);
             return true;
-        case Momento::Laco: {
+        case Momento::Laco:
+        case Momento::Parado: {
             const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
             if (!janela || x.esperarQuadro(
                                 *janela, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 20s)
@@ -258,6 +265,9 @@ protected:
                 return false;
             }
             std::this_thread::sleep_for(vez * 5ms);
+            if (GetParam().momento == Momento::Parado) {
+                servidor.parar();
+            }
             return true;
         }
         case Momento::Mensagem:
@@ -295,6 +305,7 @@ protected:
         switch (GetParam().momento) {
         case Momento::Inicio:
         case Momento::Laco:
+        case Momento::Parado:
             return PRAZO;
         case Momento::Carga:
             return tempoDaCarga() / PARTES_DA_CARGA;
@@ -343,6 +354,7 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
             jogo.sinal(SIGKILL);
             jogo.terminou(PRAZO);
         }
+        servidor.continuar();
         EXPECT_TRUE(semSegmentos(jogo.id())) << "the window's shared memory outlived the game";
         if (mensagem != 0) {
             EXPECT_TRUE(acabou(mensagem)) << "the message program, and its box, outlived the game";
@@ -491,7 +503,8 @@ std::vector<CasoDeSinal> casos()
 {
     std::vector<CasoDeSinal> todos;
     for (const int sinal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        for (const Momento momento : {Momento::Inicio, Momento::Carga, Momento::Laco, Momento::Mensagem}) {
+        for (const Momento momento :
+             {Momento::Inicio, Momento::Carga, Momento::Laco, Momento::Parado, Momento::Mensagem}) {
             todos.push_back(CasoDeSinal{sinal, momento});
         }
     }

@@ -1,0 +1,66 @@
+// A run under a limit: started, watched through its window, then asked to end.
+#include "Limite.h"
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "ClienteX.h"
+#include "TeclasMudando.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A healthy start takes a fraction of a second, and a healthy end milliseconds.
+constexpr auto INICIO = 20s;
+constexpr auto FIM = 5s;
+// How long a started game plays on, the map changing, before it is asked to end.
+constexpr auto JOGANDO = 300ms;
+
+// The window shows the picture, so the frame loop runs. A window that a failing start closes while it is read shows
+// nothing.
+bool mostraAFigura(ClienteX &x)
+{
+    const std::vector<Window> janelas = x.janelas("jogo");
+    try {
+        return !janelas.empty() && !x.capturar(janelas.front()).acesa().vazia();
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int recurso, unsigned long limite,
+                           bool teclasMudando)
+{
+    execucao.limites[recurso] = limite;
+    const std::unique_ptr<TeclasMudando> teclas =
+        teclasMudando ? std::make_unique<TeclasMudando>(servidor.nome()) : nullptr;
+    Processo jogo(execucao);
+    ClienteX x(servidor.nome());
+    const auto prazo = std::chrono::steady_clock::now() + INICIO;
+    while (!jogo.terminou(10ms)) {
+        if (std::chrono::steady_clock::now() >= prazo) {
+            return "hung: " + jogo.saida();
+        }
+        if (!mostraAFigura(x)) {
+            continue;
+        }
+        if (jogo.terminou(JOGANDO)) {
+            break;
+        }
+        jogo.sinal(SIGTERM);
+        if (!jogo.terminou(FIM)) {
+            return "hung after SIGTERM: " + jogo.saida();
+        }
+        return comoTerminou(jogo.status()) == "signal " + std::to_string(SIGTERM)
+                   ? "plays"
+                   : "played, then " + comoTerminou(jogo.status()) + ": " + jogo.saida();
+    }
+    return comoTerminou(jogo.status()) + ": " + jogo.saida();
+}

@@ -1,0 +1,17 @@
+// One run of the game under a resource limit (ulimit -v, -n, -u), judged from outside, as the failure tests and
+// the memory sweep judge it.
+#ifndef LIMITE_H
+#define LIMITE_H
+
+#include <string>
+
+#include "Processo.h"
+#include "ServidorX.h"
+
+// Starts `execucao` with `recurso` limited to `limite`, the keyboard map changing all along if `teclasMudando`,
+// and tells how the run went: "plays" once its window shows the picture and it has played on for a moment, then
+// ended by SIGTERM as asked; otherwise how it ended ("exit 255", "signal 11", "hung") and what it wrote.
+std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int recurso, unsigned long limite,
+                           bool teclasMudando);
+
+#endif
