@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -119,19 +120,40 @@ Imagem Partida::segurarAte(const std::vector<unsigned long> &teclas,
     return x->esperarParado(janelaDoJogo);
 }
 
+namespace {
+
+// How far the lit part of the frame moved from one frame to the next: the most any of its edges moved, or -1 where
+// either frame shows nothing, which cannot tell.
+int deslocamento(const Caixa &antes, const Caixa &depois)
+{
+    if (antes.vazia() || depois.vazia()) {
+        return -1;
+    }
+    return std::max({std::abs(depois.esquerda - antes.esquerda), std::abs(depois.topo - antes.topo),
+                     std::abs(depois.direita - antes.direita), std::abs(depois.baixo - antes.baixo)});
+}
+
+}  // namespace
+
 Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao)
 {
-    constexpr std::chrono::milliseconds TOQUE_MAIS_LONGO{16};
-    const auto limite = std::chrono::steady_clock::now() + 20s;
-    std::chrono::milliseconds toque{1};
+    constexpr std::chrono::milliseconds TOQUE_MAIS_CURTO{1};
+    constexpr std::chrono::milliseconds TOQUE_MAIS_LONGO{512};
+    constexpr int PASSO_CURTO = 4;
+    constexpr int PASSO_LONGO = 64;
+    const auto limite = std::chrono::steady_clock::now() + 45s;
+    std::chrono::milliseconds toque = TOQUE_MAIS_CURTO;
     Imagem quadro = x->esperarParado(janelaDoJogo);
     while (!condicao(quadro) && std::chrono::steady_clock::now() < limite) {
         x->teclas(teclas, true);
         std::this_thread::sleep_for(toque);
         x->teclas(teclas, false);
         Imagem seguinte = x->capturar(janelaDoJogo);
-        if (seguinte == quadro) {
+        const int passo = deslocamento(quadro.acesa(), seguinte.acesa());
+        if (seguinte == quadro || (passo >= 0 && passo < PASSO_CURTO)) {
             toque = std::min(toque * 2, TOQUE_MAIS_LONGO);
+        } else if (passo >= PASSO_LONGO) {
+            toque = std::max(toque / 2, TOQUE_MAIS_CURTO);
         }
         quadro = std::move(seguinte);
     }

@@ -42,9 +42,11 @@ public:
     static std::optional<std::pair<int, int>> posicaoExata(const Imagem &quadro);
     // Holds the keys until `quadro` satisfies the condition, then releases them and waits for the picture to stop.
     Imagem segurarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
-    // Taps the keys until `quadro` satisfies the condition: slower than holding them, but the picture stops close
-    // to where the condition first holds. A tap starts at a millisecond and is held twice as long after each one
-    // that changed nothing, up to 16 ms, since a slow build may not see a shorter one at all.
+    // Taps the keys until `quadro` satisfies the condition, for 45 s at most: slower than holding them, but the
+    // picture stops close to where the condition first holds. A tap starts at a millisecond. After one that moved
+    // the picture less than 4 pixels it is held twice as long, up to half a second, since a slow build on a busy
+    // machine may not see a short one at all, or capture a frame a second; after one that moved it 64 or more, half
+    // as long.
     Imagem tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
     // Presses and releases Esc, then waits for the game to end; returns its wait status, or -1 if it did not end.
     int sairComEsc(std::chrono::milliseconds espera = std::chrono::seconds(20));
