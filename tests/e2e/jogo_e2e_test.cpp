@@ -166,78 +166,35 @@ INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
                              return std::string(caso.param.nome);
                          });
 
-class OpostasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {
-protected:
-    // The move between two frames seen while all the keys are held, each read exactly (a capture may catch two
-    // frames at once); none when the picture left the screen before both were seen. The hold has begun once the
-    // picture went 20 pixels along the perpendicular key's axis: the keys pressed before that one had reached the
-    // game by then. A picture that stops on the screen gives the move it made.
-    std::optional<std::pair<int, int>> movimentoSegurando()
-    {
-        const CasoDeSetas &caso = GetParam();
-        ClienteX &cliente = partida->cliente();
-        std::pair<int, int> visto = Partida::posicao(quadroAtual());
-        bool saiu = false;
-        const auto esperarAfastar = [&](int distancia) {
-            const std::pair<int, int> origem = visto;
-            cliente.esperarQuadro(
-                partida->janela(),
-                [&](const Imagem &quadro) {
-                    saiu = quadro.acesa().vazia();
-                    if (const auto exata = Partida::posicaoExata(quadro)) {
-                        visto = *exata;
-                    }
-                    return saiu || std::abs(visto.first - origem.first) * std::abs(caso.sentidoX) +
-                                           std::abs(visto.second - origem.second) * std::abs(caso.sentidoY) >=
-                                       distancia;
-                },
-                20s);
-        };
-        cliente.teclas(caso.teclas, true);
-        esperarAfastar(20);
-        const std::pair<int, int> antes = visto;
-        if (!saiu) {
-            esperarAfastar(1);
-        }
-        cliente.teclas(caso.teclas, false);
-        if (saiu) {
-            return std::nullopt;
-        }
-        return std::pair{visto.first - antes.first, visto.second - antes.second};
-    }
-
-    // The move of the first of TENTATIVAS holds that saw the picture twice, each after the first in a new game.
-    std::optional<std::pair<int, int>> movimentoDeUmaSegurada()
-    {
-        for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
-            if (const auto movimento = movimentoSegurando()) {
-                return movimento;
-            }
-            const std::string fim = comoTerminou(partida->sairComEsc());
-            partida = std::make_unique<Partida>(servidor);
-            if (fim != "exit 0" || !partida->aberta()) {
-                ADD_FAILURE() << "no new game for another hold: the last one ended with " << fim << "\n"
-                              << partida->processo().saida();
-                return std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-
-    static constexpr int TENTATIVAS = 10;
-};
+class OpostasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {};
 
 // Keys pressed together still reach the game one event after another, and the frames between those events move
-// the picture by the keys held so far, as far as the machine's load makes them last. While all are held, though,
-// opposite keys cancel exactly: the move is judged between two frames seen during the hold. The picture crosses
-// the screen in a tenth of a second, about as long as a busy machine may leave this test waiting for the processor
-// between two captures; a hold that lost sight of it so shows nothing, and is made again in a new game.
+// the picture by the keys held so far. While both are held, though, opposite keys cancel exactly: the picture
+// stays still, and taps of the perpendicular key, each sent after them, move it that key's way alone. Held too, it
+// would cross the screen in a tenth of a second, as long as a slow build or a busy machine may take between two
+// captures; tapped, it waits to be seen.
 TEST_P(OpostasTest, CancelExactlyWhileHeldAndThePerpendicularKeyMoves)
 {
     const CasoDeSetas &caso = GetParam();
-    const auto movimento = movimentoDeUmaSegurada();
-    ASSERT_TRUE(movimento) << "none of " << TENTATIVAS << " holds saw the picture twice before it left the screen";
-    const auto [dx, dy] = *movimento;
+    const std::vector<unsigned long> opostas(caso.teclas.begin(), caso.teclas.end() - 1);
+    const std::vector<unsigned long> perpendicular{caso.teclas.back()};
+    const auto afastado = [&](std::pair<int, int> origem) {
+        return [&caso, origem](const Imagem &visto) {
+            const auto exata = Partida::posicaoExata(visto);
+            return exata && std::abs(exata->first - origem.first) * std::abs(caso.sentidoX) +
+                                    std::abs(exata->second - origem.second) * std::abs(caso.sentidoY) >=
+                                20;
+        };
+    };
+    const std::pair<int, int> inicio = Partida::posicao(quadroAtual());
+    partida->cliente().teclas(opostas, true);
+    const auto antes = Partida::posicaoExata(partida->tocarAte(perpendicular, afastado(inicio)));
+    ASSERT_TRUE(antes) << "the picture was not seen whole while the keys were held";
+    const auto depois = Partida::posicaoExata(partida->tocarAte(perpendicular, afastado(*antes)));
+    partida->cliente().teclas(opostas, false);
+    ASSERT_TRUE(depois) << "the picture was not seen whole while the keys were held";
+    const int dx = depois->first - antes->first;
+    const int dy = depois->second - antes->second;
     EXPECT_EQ((dx > 0) - (dx < 0), caso.sentidoX) << "moved by (" << dx << ", " << dy << ") while held";
     EXPECT_EQ((dy > 0) - (dy < 0), caso.sentidoY) << "moved by (" << dx << ", " << dy << ") while held";
 }
@@ -253,7 +210,9 @@ TEST_F(JogoTest, OffTheLeftEdgeAndBackThePictureIsWholeAgain)
 {
     const Imagem fora = partida->segurarAte({XK_Left}, [](const Imagem &visto) { return visto.acesa().vazia(); });
     ASSERT_TRUE(fora.acesa().vazia());
-    const Imagem volta = partida->segurarAte(
+    // Tapped on the way back, so that it stops on the screen however long a capture takes: held, it would cross
+    // the screen between two captures of a slow build.
+    const Imagem volta = partida->tocarAte(
         {XK_Right}, [](const Imagem &visto) { return !visto.acesa().vazia() && visto.acesa().esquerda >= 100; });
     const auto [x, y] = Partida::posicao(volta);
     EXPECT_EQ(y, 250);
