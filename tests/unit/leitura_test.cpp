@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,21 @@ TEST(LeituraAosPoucosTest, ShortReadsStillGiveTheWholeFile)
     lerAosPoucos(0);
     ASSERT_TRUE(lido) << problema;
     EXPECT_TRUE(std::string(dados.begin(), dados.end()) == escritos);
+}
+
+// A block device is named as a character device is, without being opened: the node is made here, so that no
+// disk of the machine is touched.
+TEST(LeituraDeBlocoTest, ABlockDeviceIsNamedADeviceAndNotRead)
+{
+    const PastaTemporaria pasta("jogo-leitura");
+    const fs::path no = pasta.caminho() / "disco.bmp";
+    if (mknod(no.c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0) {
+        GTEST_SKIP() << "cannot make a block device node here (not root?): the block device's case is not checked";
+    }
+    std::vector<unsigned char> dados;
+    std::string problema;
+    EXPECT_FALSE(lerArquivo(no.c_str(), dados, problema));
+    EXPECT_NE(problema.find("it is a device, not a regular file"), std::string::npos) << problema;
 }
 
 }  // namespace
