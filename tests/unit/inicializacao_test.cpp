@@ -4,10 +4,12 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "envoltorios.h"
@@ -93,5 +95,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    "set_color_depth\\(24\\), " +
                                        JANELA + ", install_timer, install_keyboard\n$"}),
     [](const ::testing::TestParamInfo<CasoDeInicio> &caso) { return std::string(caso.param.nome); });
+
+// Starts against the script with a megabyte more than the process has mapped: less than one frame of the window.
+void iniciarSemMemoria()
+{
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    simularInicio({24, Falha::janela, "Can not create XImage"});
+    long paginas = 0;
+    std::ifstream("/proc/self/statm") >> paginas;
+    const rlim_t limite = (static_cast<rlim_t>(paginas) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) + (1U << 20U);
+    const rlimit curto{limite, limite};
+    setrlimit(RLIMIT_AS, &curto);
+    init();
+    std::exit(0);
+}
+
+// The library's X11 driver loses the system's error number when it cannot allocate the window's image: a window
+// refused while memory is short is named a shortage all the same, not by the library's own words.
+TEST(InicioSemMemoriaTest, AWindowRefusedWhileMemoryIsShortNamesTheShortage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+#endif
+    EXPECT_EXIT(iniciarSemMemoria(), ::testing::ExitedWithCode(255),
+                "^Not enough memory to open the 800x600 window\\.\n");
+}
 
 }  // namespace
