@@ -12,7 +12,7 @@ long chamadaQueFalha()
 {
     static const long chamada = [] {
         const char *valor = std::getenv("JOGO_FALHA_NEW");
-        return valor != nullptr ? std::atol(valor) : 0L;
+        return valor != nullptr ? std::strtol(valor, nullptr, 10) : 0L;
     }();
     return chamada;
 }
