@@ -355,20 +355,37 @@ protected:
         fs::create_directories(pasta / "bin");
     }
 
-    // Stands in for xmessage: records the text it is given and answers as its OK button does.
+    // Stands in for xmessage: records the text it is given, stays up until the test has looked at the screen (at
+    // most ten seconds), and answers as its OK button does.
     void instalarXmessage() const
     {
         const fs::path programa = pasta / "bin" / "xmessage";
-        std::ofstream(programa) << "#!/bin/sh\nfor last; do :; done\nprintf '%s' \"$last\" > '"
-                                << (pasta / "mensagem").string() << "'\nexit 101\n";
+        const std::string mensagem = "'" + (pasta / "mensagem").string() + "'";
+        std::ofstream(programa) << "#!/bin/sh\nfor last; do :; done\nprintf '%s' \"$last\" > " << mensagem
+                                << ".parcial\nmv " << mensagem << ".parcial " << mensagem << "\ni=0\n"
+                                << "while [ ! -e '" << (pasta / "visto").string() << "' ] && [ $i -lt 200 ]; do "
+                                << "sleep 0.05; i=$((i + 1)); done\nexit 101\n";
         fs::permissions(programa, fs::perms::owner_all);
+    }
+
+    // Whether the game's window is gone from the screen while its message box is up.
+    bool semJanelaNaCaixa(const ServidorX &servidor) const
+    {
+        const auto prazo = std::chrono::steady_clock::now() + 20s;
+        while (!fs::exists(pasta / "mensagem") && std::chrono::steady_clock::now() < prazo) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ClienteX x(servidor.nome());
+        const bool semJanela = fs::exists(pasta / "mensagem") && x.janelas("jogo").empty();
+        std::ofstream(pasta / "visto") << "";
+        return semJanela;
     }
 
     const PastaTemporaria temporaria{"jogo-e2e"};
     const fs::path &pasta = temporaria.caminho();
 };
 
-TEST_P(ImagemRuimTest, TheMessageNamesThePictureAndTheRunEndsWithStatus255)
+TEST_P(ImagemRuimTest, TheMessageNamesThePictureInPlaceOfTheWindowAndTheRunEndsWithStatus255)
 {
     const CasoDeImagemRuim &caso = GetParam();
     if (caso.conteudo != nullptr) {
@@ -381,6 +398,9 @@ TEST_P(ImagemRuimTest, TheMessageNamesThePictureAndTheRunEndsWithStatus255)
     Execucao execucao = execucaoDoJogo(servidor, {}, pasta.string());
     execucao.ambiente["PATH"] = (pasta / "bin").string() + (caso.comXmessage ? ":/usr/bin:/bin" : "");
     Processo jogo(execucao);
+    if (caso.comXmessage) {
+        EXPECT_TRUE(semJanelaNaCaixa(servidor)) << "no message box, or the game's window still showing under it";
+    }
     ASSERT_TRUE(jogo.terminou(20s)) << "the game hung";
     EXPECT_EQ(comoTerminou(jogo.status()), "exit 255");
     const std::string esperado = "Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\"";
