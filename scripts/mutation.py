@@ -292,6 +292,8 @@ def main():
     analisador = argparse.ArgumentParser(description=__doc__)
     analisador.add_argument("arquivos", nargs="*", help="source files under src/ (default: every one)")
     analisador.add_argument("--sample", type=int, default=0, help="at most this many mutants a file, drawn at random")
+    analisador.add_argument("--every", type=int, default=1,
+                            help="only every this many-th mutant of each file, in line order: an even sample")
     analisador.add_argument("--seed", type=int, default=1, help="the draw's seed")
     analisador.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
     analisador.add_argument("--windows", action="store_true", help="also play the Windows units under Wine")
@@ -318,7 +320,7 @@ def main():
         if not etapas(arquivo, opcoes.windows):
             print(f"mutation: no tests can see {arquivo} here (the Windows zip's tests need --windows); left out")
             continue
-        lista = mutantes(RAIZ / arquivo)
+        lista = mutantes(RAIZ / arquivo)[::max(opcoes.every, 1)]
         if opcoes.sample and len(lista) > opcoes.sample:
             lista = sorted(sorteio.sample(lista, opcoes.sample), key=lambda m: m[1])
         plano += [(arquivo, m) for m in lista]
