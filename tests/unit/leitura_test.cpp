@@ -3,13 +3,17 @@
 #include "imagem/leitura.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 
 #include "PastaTemporaria.h"
 #include "envoltorios.h"
@@ -22,6 +26,22 @@ namespace {
 long descritoresAbertos()
 {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// A Unix socket's node at the path; it stays there once the socket is closed.
+fs::path tomadaEm(const fs::path &arquivo)
+{
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    arquivo.string().copy(endereco.sun_path, sizeof endereco.sun_path - 1);
+    const int tomada = socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto *generico = reinterpret_cast<const sockaddr *>(&endereco);  // NOLINT(*-reinterpret-cast)
+    const bool feita = bind(tomada, generico, sizeof endereco) == 0;
+    close(tomada);
+    if (!feita) {
+        throw std::runtime_error("cannot make a socket at " + arquivo.string());
+    }
+    return arquivo;
 }
 
 struct CasoDeLeitura {
@@ -81,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         return arquivo;
                                     },
                                     "it is not a regular file"},
+                      // A socket cannot be opened at all: the reason is what stands there, not the system's.
+                      CasoDeLeitura{"socket", tomadaEm, "it is not a regular file"},
                       CasoDeLeitura{"grande_demais",
                                     [](const fs::path &arquivo) {
                                         std::ofstream{arquivo};
