@@ -5,12 +5,16 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -268,6 +272,23 @@ TEST_F(JogoTest, CtrlAltEndEndsTheRunAtOnceByTheTeardownOfSigterm)
     // saying so, and may abort.
     EXPECT_EQ(comoTerminou(jogo.status()), "signal " + std::to_string(SIGTERM)) << jogo.saida();
     EXPECT_EQ(jogo.saida().find("Shutting down Allegro"), std::string::npos) << jogo.saida();
+}
+
+// The game hands the system the shared memory of its own window, and only that: a segment another program made
+// before the game started is still there once the game has shown its window and ended.
+TEST(MemoriaAlheiaTest, AnotherProgramsSharedMemoryOutlivesTheGame)
+{
+    const int segmento = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    ASSERT_GE(segmento, 0) << std::strerror(errno);
+    {
+        const ServidorX servidor(24);
+        Partida partida(servidor);
+        EXPECT_TRUE(partida.aberta()) << partida.processo().saida();
+        EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0");
+    }
+    shmid_ds estado{};
+    EXPECT_EQ(shmctl(segmento, IPC_STAT, &estado), 0) << "the game removed another program's shared memory";
+    shmctl(segmento, IPC_RMID, nullptr);
 }
 
 class ArgumentosTest : public ::testing::TestWithParam<std::vector<std::string>> {};
