@@ -10,6 +10,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -277,7 +278,9 @@ def relatorio(resultados, razoes, inicio, argumentos):
             "eq": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] in razoes),
             "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
         }
-        linhas.append(f"| `{arquivo}` | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
+        cada = max(r.get("cada", 1) for r in lista)
+        nome = f"`{arquivo}`" + (f" (every {cada}th mutant)" if cada > 1 else "")
+        linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
     for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True)):
         linhas += ["", f"## {titulo}", ""]
         if not lista:
@@ -331,10 +334,15 @@ def main():
         return
 
     inicio = time.time()
+    # A run ended by a request still puts the mutated file back, with a new time, so that the next build sees it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     preparar_copia(opcoes.windows)
     razoes = ler_equivalentes()
-    resultados = []
     registro = COPIA / "resultados.json"
+    # The copy's earlier results are kept but for the files run again now.
+    mutados = {arquivo for arquivo, _ in plano}
+    resultados = [r for r in (json.loads(registro.read_text(encoding="utf-8")) if registro.exists() else [])
+                  if r["arquivo"] not in mutados]
     for indice, (arquivo, (chave, numero, tipo, original, nova)) in enumerate(plano, 1):
         alvo = COPIA / arquivo
         texto = alvo.read_text(encoding="utf-8")
@@ -346,7 +354,7 @@ def main():
         finally:
             alvo.write_text(texto, encoding="utf-8")
         resultados.append({"id": chave, "arquivo": arquivo, "linha": numero, "tipo": tipo, "original": original,
-                           "mutante": nova, "resultado": resultado, "etapa": etapa})
+                           "mutante": nova, "resultado": resultado, "etapa": etapa, "cada": max(opcoes.every, 1)})
         print(f"[{indice}/{len(plano)}] {chave} {arquivo}:{numero} {tipo}: {resultado} ({etapa})", flush=True)
         registro.write_text(json.dumps(resultados, indent=1), encoding="utf-8")
         relatorio(todos_os_resultados(), razoes, inicio, sys.argv[1:])
