@@ -297,6 +297,7 @@ def main():
     analisador.add_argument("--sample", type=int, default=0, help="at most this many mutants a file, drawn at random")
     analisador.add_argument("--every", type=int, default=1,
                             help="only every this many-th mutant of each file, in line order: an even sample")
+    analisador.add_argument("--only", default="", help="only the mutants of these ids, comma-separated")
     analisador.add_argument("--seed", type=int, default=1, help="the draw's seed")
     analisador.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
     analisador.add_argument("--windows", action="store_true", help="also play the Windows units under Wine")
@@ -324,6 +325,8 @@ def main():
             print(f"mutation: no tests can see {arquivo} here (the Windows zip's tests need --windows); left out")
             continue
         lista = mutantes(RAIZ / arquivo)[::max(opcoes.every, 1)]
+        if opcoes.only:
+            lista = [m for m in lista if m[0] in opcoes.only.split(",")]
         if opcoes.sample and len(lista) > opcoes.sample:
             lista = sorted(sorteio.sample(lista, opcoes.sample), key=lambda m: m[1])
         plano += [(arquivo, m) for m in lista]
@@ -339,10 +342,13 @@ def main():
     preparar_copia(opcoes.windows)
     razoes = ler_equivalentes()
     registro = COPIA / "resultados.json"
-    # The copy's earlier results are kept but for the files run again now.
-    mutados = {arquivo for arquivo, _ in plano}
+    # The copy's earlier results are kept but for the files run again now, or with --only for the mutants run again.
+    def lugar(arquivo, chave, numero):
+        return (arquivo, chave, numero) if opcoes.only else arquivo
+
+    refeitos = {lugar(arquivo, m[0], m[1]) for arquivo, m in plano}
     resultados = [r for r in (json.loads(registro.read_text(encoding="utf-8")) if registro.exists() else [])
-                  if r["arquivo"] not in mutados]
+                  if lugar(r["arquivo"], r["id"], r["linha"]) not in refeitos]
     for indice, (arquivo, (chave, numero, tipo, original, nova)) in enumerate(plano, 1):
         alvo = COPIA / arquivo
         texto = alvo.read_text(encoding="utf-8")
