@@ -373,16 +373,17 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
 
 // Xlib's word that it closed its connection, as the game's handler takes it: for want of memory, which Xlib leaves
 // in errno and which a memory limit can make happen at any moment, a shortage with the failure status; for any
-// other reason, a lost server.
+// other reason, a lost server, with the status the README gives it.
 TEST(ConexaoFechadaTest, IsNamedByTheReasonXlibLeaves)
 {
+    constexpr int TELA_PERDIDA = 1;
     const ServidorX servidor(24);
     const std::string perdida =
         "^The connection to the X server " + servidor.nome() + " was lost: the game cannot go on\\.\n$";
     EXPECT_EXIT(fecharAConexao(servidor.nome(), ENOMEM), ::testing::ExitedWithCode(255),
                 "^Not enough memory to keep the connection to the X server " + servidor.nome() + "\\.\n$");
-    EXPECT_EXIT(fecharAConexao(servidor.nome(), EPIPE), ::testing::ExitedWithCode(SAIDA_SEM_TELA), perdida);
-    EXPECT_EXIT(fecharAConexao(servidor.nome(), 0), ::testing::ExitedWithCode(SAIDA_SEM_TELA), perdida);
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), EPIPE), ::testing::ExitedWithCode(TELA_PERDIDA), perdida);
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), 0), ::testing::ExitedWithCode(TELA_PERDIDA), perdida);
 }
 
 // A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
