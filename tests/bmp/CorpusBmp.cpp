@@ -1096,6 +1096,10 @@ void rleRuins(Ruins &ruins, int bits)
     Bytes literal{0, 20};
     literal.resize(2 + (rgb ? 60 : 20), 7);
     ruins.poe(nome + "literal_longo", fluxo(juntos({literal, fim})));
+    // Two literals of 10 in a row of 16: the second starts where the first ended.
+    Bytes dez{0, 10};
+    dez.resize(2 + (rgb ? 30 : bits == 4 ? 6 : 10), 7);
+    ruins.poe(nome + "literais_somados", fluxo(juntos({dez, dez, fim})));
     ruins.poe(nome + "movimento_para_fora", fluxo(juntos({{0, 2, 200, 0}, corrida(1), fim})));
     ruins.poe(nome + "movimento_para_cima", fluxo(juntos({{0, 2, 0, 200}, corrida(1), fim})));
     ruins.poe(nome + "movimento_e_corrida", fluxo(juntos({{0, 2, 16, 0}, corrida(1), fim})));
