@@ -215,7 +215,9 @@ def ler_equivalentes():
 def preparar_copia(com_windows):
     """A copy of the tree without its builds, configured once; the Windows library built before is lent to it."""
     COPIA.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["rsync", "-a", "--delete", "--exclude=/build/", "--exclude=/.git", "--exclude=/resultados.json",
+    # Compared by content and written with the time of the copy, not the source's: an object built since from an
+    # older version would otherwise look newer than the file and not be built again.
+    subprocess.run(["rsync", "-rlpc", "--delete", "--exclude=/build/", "--exclude=/.git", "--exclude=/resultados.json",
                     f"{RAIZ}/", f"{COPIA}/"],
                    check=True)
     allegro = RAIZ / "build" / "allegro-windows"
