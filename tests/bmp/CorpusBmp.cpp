@@ -1004,6 +1004,7 @@ void tiposRuins(Ruins &ruins)
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> mascarasRuins{
         {"sobrepostas", {0xF800, 0x0FE0, 0x001F, 0}},
         {"fora_do_pixel", {0x1F0000, 0x07E0, 0x001F, 0}},
+        {"um_bit_fora_do_pixel", {0x1F800, 0x07E0, 0x001F, 0}},
         {"com_buraco", {0xF400, 0x07E0, 0x001F, 0}},
         {"alfa_sobre_o_vermelho", {0xF800, 0x07E0, 0x001F, 0x8000}}};
     for (const auto &[nome, m] : mascarasRuins) {
