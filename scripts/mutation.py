@@ -168,11 +168,16 @@ def etapas(relativo, com_windows):
 
 
 def rodar(comando, limite, **opcoes):
-    try:
-        return subprocess.run(comando, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limite,
-                              check=False, **opcoes).returncode
-    except subprocess.TimeoutExpired:
-        return None
+    """The command's status, or None past the limit. It runs in a process group of its own, ended whole at the
+    limit, so that no test a mutant made loop for ever outlives it."""
+    with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                          **opcoes) as processo:
+        try:
+            return processo.wait(timeout=limite)
+        except subprocess.TimeoutExpired:
+            os.killpg(processo.pid, signal.SIGKILL)
+            processo.wait()
+            return None
 
 
 def construir_windows():
