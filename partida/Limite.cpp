@@ -21,8 +21,8 @@ constexpr auto FIM = 5s;
 // How long a started game plays on, the map changing, before it is asked to end.
 constexpr auto JOGANDO = 300ms;
 
-// The window shows the picture, so the frame loop runs. A window that a failing start closes while it is read shows
-// nothing.
+}  // namespace
+
 bool mostraAFigura(ClienteX &x)
 {
     const std::vector<Window> janelas = x.janelas("jogo");
@@ -32,8 +32,6 @@ bool mostraAFigura(ClienteX &x)
         return false;
     }
 }
-
-}  // namespace
 
 std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int recurso, unsigned long limite,
                            bool teclasMudando)

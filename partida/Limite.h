@@ -5,12 +5,17 @@
 
 #include <string>
 
+#include "ClienteX.h"
 #include "Processo.h"
 #include "ServidorX.h"
 
 // Starts `execucao` with `recurso` limited to `limite`, the keyboard map changing all along if `teclasMudando`,
 // and tells how the run went: "plays" once its window shows the picture and it has played on for a moment, then
 // ended by SIGTERM as asked; otherwise how it ended ("exit 255", "signal 11", "hung") and what it wrote.
+// Whether the game's window shows the picture, so that its frame loop runs. A window that a failing start closes
+// while it is read shows nothing.
+bool mostraAFigura(ClienteX &x);
+
 std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int recurso, unsigned long limite,
                            bool teclasMudando);
 

@@ -1004,6 +1004,7 @@ void tiposRuins(Ruins &ruins)
     const std::vector<std::pair<std::string, std::array<std::uint32_t, 4>>> mascarasRuins{
         {"sobrepostas", {0xF800, 0x0FE0, 0x001F, 0}},
         {"fora_do_pixel", {0x1F0000, 0x07E0, 0x001F, 0}},
+        {"um_bit_fora_do_pixel", {0x1F800, 0x07E0, 0x001F, 0}},
         {"com_buraco", {0xF400, 0x07E0, 0x001F, 0}},
         {"alfa_sobre_o_vermelho", {0xF800, 0x07E0, 0x001F, 0x8000}}};
     for (const auto &[nome, m] : mascarasRuins) {
@@ -1096,6 +1097,10 @@ void rleRuins(Ruins &ruins, int bits)
     Bytes literal{0, 20};
     literal.resize(2 + (rgb ? 60 : 20), 7);
     ruins.poe(nome + "literal_longo", fluxo(juntos({literal, fim})));
+    // Two literals of 10 in a row of 16: the second starts where the first ended.
+    Bytes dez{0, 10};
+    dez.resize(2 + (rgb ? 30 : bits == 4 ? 6 : 10), 7);
+    ruins.poe(nome + "literais_somados", fluxo(juntos({dez, dez, fim})));
     ruins.poe(nome + "movimento_para_fora", fluxo(juntos({{0, 2, 200, 0}, corrida(1), fim})));
     ruins.poe(nome + "movimento_para_cima", fluxo(juntos({{0, 2, 0, 200}, corrida(1), fim})));
     ruins.poe(nome + "movimento_e_corrida", fluxo(juntos({{0, 2, 16, 0}, corrida(1), fim})));

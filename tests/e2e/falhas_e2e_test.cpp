@@ -26,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -515,16 +516,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Xlib's word that it closed its connection, as the game's handler takes it: for want of memory, which Xlib leaves
 // in errno and which a memory limit can make happen at any moment, a shortage with the failure status; for any
-// other reason, a lost server.
+// other reason, a lost server, with the status the README gives it.
 TEST(ConexaoFechadaTest, IsNamedByTheReasonXlibLeaves)
 {
+    constexpr int TELA_PERDIDA = 1;
     const ServidorX servidor(24);
     const std::string perdida =
         "^The connection to the X server " + servidor.nome() + " was lost: the game cannot go on\\.\n$";
     EXPECT_EXIT(fecharAConexao(servidor.nome(), ENOMEM), ::testing::ExitedWithCode(255),
                 "^Not enough memory to keep the connection to the X server " + servidor.nome() + "\\.\n$");
-    EXPECT_EXIT(fecharAConexao(servidor.nome(), EPIPE), ::testing::ExitedWithCode(SAIDA_SEM_TELA), perdida);
-    EXPECT_EXIT(fecharAConexao(servidor.nome(), 0), ::testing::ExitedWithCode(SAIDA_SEM_TELA), perdida);
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), EPIPE), ::testing::ExitedWithCode(TELA_PERDIDA), perdida);
+    EXPECT_EXIT(fecharAConexao(servidor.nome(), 0), ::testing::ExitedWithCode(TELA_PERDIDA), perdida);
 }
 
 // A sweep of one resource's limit, from `primeiro` to `ultimo` by `passo`, under which the game starts from a folder
@@ -626,5 +628,45 @@ INSTANTIATE_TEST_SUITE_P(
         // the last. (The limit counts the user's processes and threads; one more lets the system start the game.)
         Varredura{"processos", RLIMIT_NPROC, 0, 4, 1, Figura::Normal, false, true, "ulimit -u", ""}),
     [](const ::testing::TestParamInfo<Varredura> &varredura) { return std::string(varredura.param.nome); });
+
+// The C++ library's allocations made to fail one at a time, the n-th of a run: each run either starts, or stops
+// through the one failure path with the shortage named, the picture's while it is loaded; none ends by
+// std::terminate. The sweep ends at the first run that starts, every allocation before the frame loop having then
+// failed once.
+TEST(FaltaDeNewTest, EachAllocationThatFailsStopsTheStartWithTheShortageNamed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's operator new cannot be replaced by a preloaded one: not checked here";
+#endif
+    const ServidorX servidor(24);
+    std::set<std::string> faltas;
+    bool iniciada = false;
+    for (int chamada = 1; chamada <= 1000 && !iniciada; ++chamada) {
+        const PastaDoJogo pasta(Figura::Normal, "/bin/false");
+        Execucao execucao = pasta.execucao(servidor.nome());
+        execucao.ambiente["LD_PRELOAD"] = FALHA_DE_NEW;
+        execucao.ambiente["JOGO_FALHA_NEW"] = std::to_string(chamada);
+        Processo jogo(execucao);
+        ClienteX x(servidor.nome());
+        const auto prazo = std::chrono::steady_clock::now() + 20s;
+        while (!jogo.terminou(10ms) && std::chrono::steady_clock::now() < prazo && !iniciada) {
+            iniciada = mostraAFigura(x);
+        }
+        if (iniciada) {
+            jogo.sinal(SIGTERM);
+            ASSERT_TRUE(jogo.terminou(PRAZO)) << "started with allocation " << chamada << " failed, then hung";
+            break;
+        }
+        ASSERT_EQ(comoTerminou(jogo.status()), "exit 255") << "allocation " << chamada << ": " << jogo.saida();
+        const std::string saida = jogo.saida();
+        const std::size_t inicio = saida.find("Not enough memory to ");
+        ASSERT_NE(inicio, std::string::npos) << "allocation " << chamada << ": the shortage is not named: " << saida;
+        faltas.insert(saida.substr(inicio, saida.find('\n', inicio) - inicio));
+    }
+    EXPECT_TRUE(iniciada) << "no run started";
+    EXPECT_EQ(faltas.count("Not enough memory to start the game."), 1U) << ::testing::PrintToString(faltas);
+    EXPECT_EQ(faltas.count(std::string("Not enough memory to load the picture \"") + Personagem::ARQUIVO + "\"."), 1U)
+        << ::testing::PrintToString(faltas);
+}
 
 }  // namespace

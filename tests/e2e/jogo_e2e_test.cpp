@@ -5,12 +5,16 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -271,6 +275,23 @@ TEST_F(JogoTest, CtrlAltEndEndsTheRunAtOnceByTheTeardownOfSigterm)
     EXPECT_EQ(jogo.saida().find("Shutting down Allegro"), std::string::npos) << jogo.saida();
 }
 
+// The game hands the system the shared memory of its own window, and only that: a segment another program made
+// before the game started is still there once the game has shown its window and ended.
+TEST(MemoriaAlheiaTest, AnotherProgramsSharedMemoryOutlivesTheGame)
+{
+    const int segmento = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    ASSERT_GE(segmento, 0) << std::strerror(errno);
+    {
+        const ServidorX servidor(24);
+        Partida partida(servidor);
+        EXPECT_TRUE(partida.aberta()) << partida.processo().saida();
+        EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0");
+    }
+    shmid_ds estado{};
+    EXPECT_EQ(shmctl(segmento, IPC_STAT, &estado), 0) << "the game removed another program's shared memory";
+    shmctl(segmento, IPC_RMID, nullptr);
+}
+
 class ArgumentosTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(ArgumentosTest, ArgumentsChangeNothingAndEscEndsWithStatusZero)
@@ -356,20 +377,37 @@ protected:
         fs::create_directories(pasta / "bin");
     }
 
-    // Stands in for xmessage: records the text it is given and answers as its OK button does.
+    // Stands in for xmessage: records the text it is given, stays up until the test has looked at the screen (at
+    // most ten seconds), and answers as its OK button does.
     void instalarXmessage() const
     {
         const fs::path programa = pasta / "bin" / "xmessage";
-        std::ofstream(programa) << "#!/bin/sh\nfor last; do :; done\nprintf '%s' \"$last\" > '"
-                                << (pasta / "mensagem").string() << "'\nexit 101\n";
+        const std::string mensagem = "'" + (pasta / "mensagem").string() + "'";
+        std::ofstream(programa) << "#!/bin/sh\nfor last; do :; done\nprintf '%s' \"$last\" > " << mensagem
+                                << ".parcial\nmv " << mensagem << ".parcial " << mensagem << "\ni=0\n"
+                                << "while [ ! -e '" << (pasta / "visto").string() << "' ] && [ $i -lt 200 ]; do "
+                                << "sleep 0.05; i=$((i + 1)); done\nexit 101\n";
         fs::permissions(programa, fs::perms::owner_all);
+    }
+
+    // Whether the game's window is gone from the screen while its message box is up.
+    bool semJanelaNaCaixa(const ServidorX &servidor) const
+    {
+        const auto prazo = std::chrono::steady_clock::now() + 20s;
+        while (!fs::exists(pasta / "mensagem") && std::chrono::steady_clock::now() < prazo) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ClienteX x(servidor.nome());
+        const bool semJanela = fs::exists(pasta / "mensagem") && x.janelas("jogo").empty();
+        std::ofstream(pasta / "visto") << "";
+        return semJanela;
     }
 
     const PastaTemporaria temporaria{"jogo-e2e"};
     const fs::path &pasta = temporaria.caminho();
 };
 
-TEST_P(ImagemRuimTest, TheMessageNamesThePictureAndTheRunEndsWithStatus255)
+TEST_P(ImagemRuimTest, TheMessageNamesThePictureInPlaceOfTheWindowAndTheRunEndsWithStatus255)
 {
     const CasoDeImagemRuim &caso = GetParam();
     if (caso.conteudo != nullptr) {
@@ -382,6 +420,9 @@ TEST_P(ImagemRuimTest, TheMessageNamesThePictureAndTheRunEndsWithStatus255)
     Execucao execucao = execucaoDoJogo(servidor, {}, pasta.string());
     execucao.ambiente["PATH"] = (pasta / "bin").string() + (caso.comXmessage ? ":/usr/bin:/bin" : "");
     Processo jogo(execucao);
+    if (caso.comXmessage) {
+        EXPECT_TRUE(semJanelaNaCaixa(servidor)) << "no message box, or the game's window still showing under it";
+    }
     ASSERT_TRUE(jogo.terminou(20s)) << "the game hung";
     EXPECT_EQ(comoTerminou(jogo.status()), "exit 255");
     const std::string esperado = "Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\"";

@@ -82,6 +82,20 @@ TEST_F(JogoTest, APassShowsThePositionFromBeforeItsMoveAndLeavesTheBufferBlack)
     EXPECT_EQ(personagem.getx(), 400);
 }
 
+// The frame is shown whole: nothing of what the screen held before survives, to its last row and column, where the
+// character, cut off by both edges, still shows.
+TEST_F(JogoTest, APassShowsTheWholeFrameToTheScreensLastRowAndColumn)
+{
+    iniciarSemLaco();
+    clear_to_color(screen, makecol(255, 255, 255));
+    const int x = Jogo::LARGURA - 50;
+    const int y = Jogo::ALTURA - 50;
+    personagem.setx(x);
+    personagem.sety(y);
+    ASSERT_TRUE(jogo.Quadro());
+    esperarNaTela(x, y);
+}
+
 TEST_F(JogoTest, WithNoKeyHeldEveryFrameIsTheCharacterAtTheStartOnBlack)
 {
     iniciarSemLaco();

@@ -261,9 +261,9 @@ TEST_P(FiguraTest, APictureOfItsOwnShapeIsDrawnAtItsOwnSizeClippedExactly)
 
     EXPECT_EQ(ContadorDeDesenhos::total(), caso.desenhos);
     EXPECT_EQ(pixelsDiferentes(buffer, quadroCom(figura, caso.x, caso.y, Jogo::LARGURA, Jogo::ALTURA, fundo)), 0);
-    // The sides it keeps are the start picture's: a new picture does not change them.
-    EXPECT_EQ(personagem.getl(), Personagem::LADO);
-    EXPECT_EQ(personagem.geth(), Personagem::LADO);
+    // The sides it keeps are the start picture's, 100 by 100: a new picture does not change them.
+    EXPECT_EQ(personagem.getl(), 100);
+    EXPECT_EQ(personagem.geth(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,13 +5,16 @@
 
 #include <allegro.h>
 
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -32,11 +35,24 @@ void escreverChamadas()
 }
 
 // Records the call; true when the script makes it fail, with the library's error text set as the library does.
+// Limits the address space to what the process has mapped and a megabyte more.
+void deixarUmMegabyte()
+{
+    long paginas = 0;
+    std::ifstream("/proc/self/statm") >> paginas;
+    const rlim_t limite = (static_cast<rlim_t>(paginas) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) + (1U << 20U);
+    const rlimit curto{limite, limite};
+    setrlimit(RLIMIT_AS, &curto);
+}
+
 bool registrar(const std::string &chamada, RoteiroDeInicio::Falha falha)
 {
     chamadas.push_back(chamada);
     if (roteiroAtual.falha != falha) {
         return false;
+    }
+    if (roteiroAtual.semMemoria) {
+        deixarUmMegabyte();
     }
     ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, roteiroAtual.erro);
     errno = roteiroAtual.erroDoSistema;

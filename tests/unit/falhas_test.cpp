@@ -88,4 +88,15 @@ TEST(FalhaTest, TheTextIsShownAsDataNeverAsAFormat)
                 "^100% sure: %s %d %n\n$");
 }
 
+// The library's shutdown, which exit() runs, can end the process before the C library writes out what it holds
+// (when the display has gone, say): the text is written out before that.
+TEST(FalhaTest, TheTextIsWrittenOutEvenWhenTheShutdownEndsTheProcess)
+{
+    EXPECT_EXIT(comMensagemEmStderr([] {
+                    static_cast<void>(std::atexit([] { _exit(SAIDA_FALHA); }));
+                    falhar("written before the shutdown");
+                }),
+                ::testing::ExitedWithCode(255), "^written before the shutdown\n$");
+}
+
 }  // namespace

@@ -94,4 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
                                        JANELA + ", install_timer, install_keyboard\n$"}),
     [](const ::testing::TestParamInfo<CasoDeInicio> &caso) { return std::string(caso.param.nome); });
 
+// Starts against the script, whose refused window leaves less than one frame of memory to spare.
+void iniciarSemMemoria()
+{
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    RoteiroDeInicio roteiro{24, Falha::janela, "Can not create XImage"};
+    roteiro.semMemoria = true;
+    simularInicio(roteiro);
+    init();
+    std::exit(0);
+}
+
+// The library's X11 driver loses the system's error number when it cannot allocate the window's image: a window
+// refused while memory is short is named a shortage all the same, not by the library's own words.
+TEST(InicioSemMemoriaTest, AWindowRefusedWhileMemoryIsShortNamesTheShortage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+#endif
+    EXPECT_EXIT(iniciarSemMemoria(), ::testing::ExitedWithCode(255),
+                "^Not enough memory to open the 800x600 window\\.\n");
+}
+
 }  // namespace

@@ -3,12 +3,17 @@
 #include "imagem/leitura.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 
 #include "PastaTemporaria.h"
 #include "envoltorios.h"
@@ -21,6 +26,22 @@ namespace {
 long descritoresAbertos()
 {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// A Unix socket's node at the path; it stays there once the socket is closed.
+fs::path tomadaEm(const fs::path &arquivo)
+{
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    arquivo.string().copy(endereco.sun_path, sizeof endereco.sun_path - 1);
+    const int tomada = socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto *generico = reinterpret_cast<const sockaddr *>(&endereco);  // NOLINT(*-reinterpret-cast)
+    const bool feita = bind(tomada, generico, sizeof endereco) == 0;
+    close(tomada);
+    if (!feita) {
+        throw std::runtime_error("cannot make a socket at " + arquivo.string());
+    }
+    return arquivo;
 }
 
 struct CasoDeLeitura {
@@ -80,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         return arquivo;
                                     },
                                     "it is not a regular file"},
+                      // A socket cannot be opened at all: the reason is what stands there, not the system's.
+                      CasoDeLeitura{"socket", tomadaEm, "it is not a regular file"},
                       CasoDeLeitura{"grande_demais",
                                     [](const fs::path &arquivo) {
                                         std::ofstream{arquivo};
@@ -106,6 +129,21 @@ TEST(LeituraAosPoucosTest, ShortReadsStillGiveTheWholeFile)
     lerAosPoucos(0);
     ASSERT_TRUE(lido) << problema;
     EXPECT_TRUE(std::string(dados.begin(), dados.end()) == escritos);
+}
+
+// A block device is named as a character device is, without being opened: the node is made here, so that no
+// disk of the machine is touched.
+TEST(LeituraDeBlocoTest, ABlockDeviceIsNamedADeviceAndNotRead)
+{
+    const PastaTemporaria pasta("jogo-leitura");
+    const fs::path no = pasta.caminho() / "disco.bmp";
+    if (mknod(no.c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0) {
+        GTEST_SKIP() << "cannot make a block device node here (not root?): the block device's case is not checked";
+    }
+    std::vector<unsigned char> dados;
+    std::string problema;
+    EXPECT_FALSE(lerArquivo(no.c_str(), dados, problema));
+    EXPECT_NE(problema.find("it is a device, not a regular file"), std::string::npos) << problema;
 }
 
 }  // namespace

@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""The project's own mutation run, by hand: one generic fault at a time in src/, rebuilt, and the tests that can see
+it run with a time limit; what survived is reported in docs/mutation.md. Run through scripts/mutation, which
+installs what it needs. The faults are made in a copy of the tree, so the working tree is never touched."""
+
+import argparse
+import hashlib
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+RAIZ = Path(__file__).resolve().parent.parent
+TRABALHOS = RAIZ / "build" / "mutation"
+# The copy a run works in (--work), and its build; set in main().
+COPIA = TRABALHOS / "arvore"
+CONSTRUCAO = COPIA / "build" / "mutation"
+TAREFAS = os.cpu_count() or 2
+EQUIVALENTES = RAIZ / "tests" / "mutacao" / "equivalentes.txt"
+RELATORIO = RAIZ / "docs" / "mutation.md"
+
+# Binary operators as clang-format writes them, a space on each side, so that pointers, references, templates and
+# unary signs are left alone.
+TROCAS = [
+    ("relational", " < ", " <= "), ("relational", " <= ", " < "), ("relational", " > ", " >= "),
+    ("relational", " >= ", " > "), ("relational", " == ", " != "), ("relational", " != ", " == "),
+    ("arithmetic", " + ", " - "), ("arithmetic", " - ", " + "), ("arithmetic", " * ", " / "),
+    ("arithmetic", " / ", " * "), ("arithmetic", " += ", " -= "), ("arithmetic", " -= ", " += "),
+    ("logical", " && ", " || "), ("logical", " || ", " && "), ("bitwise", " & ", " | "), ("bitwise", " | ", " & "),
+    ("bitwise", " << ", " >> "), ("bitwise", " >> ", " << "),
+]
+PALAVRAS = [("constant", r"\btrue\b", "false"), ("constant", r"\bfalse\b", "true"),
+            ("call", r"\bstd::min\b", "std::max"), ("call", r"\bstd::max\b", "std::min"),
+            ("arithmetic", r"\+\+", "--"), ("arithmetic", r"--", "++")]
+NUMERO = re.compile(r"(?<![\w.])(0[xX][0-9A-Fa-f]+|\d+)([uUlL]*)(?![\w.])")
+CONDICAO = re.compile(r"\b(if|while) \(")
+# A statement that does something: a call, an assignment or a step, not a declaration nor a jump.
+COMANDO = re.compile(r"^\s*(static_cast<void>\()?[A-Za-z_][\w:]*(\s*(\.|->)\s*\w+)*\s*(\(|=[^=]|\+=|-=|\+\+|--|\[)")
+NAO_COMANDO = re.compile(r"^\s*(return|const|constexpr|static|auto|using|namespace|case|default|delete|new|throw|"
+                         r"struct|class|enum|template|typedef|else|do|for|if|while|switch)\b")
+DOIS_ARGUMENTOS = re.compile(r"\b([A-Za-z_][\w:]*)\(([\w.:>\-]+), ([\w.:>\-]+)\)")
+
+
+def mascarar(linha, em_comentario):
+    """The line with its comments cut and its literals blanked, so that no fault lands in them; and whether a block
+    comment goes on past it."""
+    saida = []
+    i = 0
+    while i < len(linha):
+        if em_comentario:
+            fim = linha.find("*/", i)
+            if fim < 0:
+                return "".join(saida), True
+            saida.append(" " * (fim + 2 - i))
+            i = fim + 2
+            em_comentario = False
+            continue
+        c = linha[i]
+        if linha.startswith("//", i):
+            break
+        if linha.startswith("/*", i):
+            em_comentario = True
+            continue
+        if c in "\"'":
+            j = i + 1
+            while j < len(linha) and linha[j] != c:
+                j += 2 if linha[j] == "\\" else 1
+            saida.append(c + "\0" * (min(j, len(linha)) - i - 1) + c)
+            i = j + 1
+            continue
+        saida.append(c)
+        i += 1
+    return "".join(saida), em_comentario
+
+
+def fechamento(texto, abre):
+    """Where the parenthesis opened at `abre` closes, or -1."""
+    nivel = 0
+    for j in range(abre, len(texto)):
+        if texto[j] == "(":
+            nivel += 1
+        elif texto[j] == ")":
+            nivel -= 1
+            if nivel == 0:
+                return j
+    return -1
+
+
+def mutantes_da_linha(linha, codigo, anterior):
+    """Every (kind, mutated line) of one line, `codigo` being the line masked."""
+    achados = []
+
+    def trocar(inicio, fim, novo, tipo):
+        achados.append((tipo, linha[:inicio] + novo + linha[fim:]))
+
+    for tipo, de, para in TROCAS:
+        for m in re.finditer(re.escape(de), codigo):
+            trocar(m.start(), m.end(), para, tipo)
+    for tipo, de, para in PALAVRAS:
+        for m in re.finditer(de, codigo):
+            trocar(m.start(), m.end(), para, tipo)
+    for m in NUMERO.finditer(codigo):
+        valor = int(m.group(1), 0)
+        for novo in (valor + 1, valor - 1):
+            if novo >= 0:
+                texto = hex(novo) if m.group(1).lower().startswith("0x") else str(novo)
+                trocar(m.start(1), m.end(1), texto, "constant")
+    for m in CONDICAO.finditer(codigo):
+        abre = m.end() - 1
+        fecha = fechamento(codigo, abre)
+        if fecha > 0:
+            achados.append(("negated", linha[:abre + 1] + "!(" + linha[abre + 1:fecha] + ")" + linha[fecha:]))
+    for m in DOIS_ARGUMENTOS.finditer(codigo):
+        if m.group(2) != m.group(3):
+            trocar(m.start(2), m.end(3), m.group(3) + ", " + m.group(2), "swapped")
+    inicio_de_comando = anterior.rstrip().endswith((";", "{", "}", ":")) or not anterior.strip()
+    if (inicio_de_comando and codigo.rstrip().endswith(";") and COMANDO.match(codigo)
+            and not NAO_COMANDO.match(codigo) and codigo.count("(") == codigo.count(")")):
+        achados.append(("removed", re.match(r"^\s*", linha).group(0) + ";"))
+    return achados
+
+
+def mutantes(arquivo):
+    """Every mutant of a source file: (id, line number, kind, original line, mutated line)."""
+    relativo = str(arquivo.relative_to(RAIZ))
+    linhas = arquivo.read_text(encoding="utf-8").split("\n")
+    em_comentario = False
+    anterior = ""
+    todos = []
+    for numero, linha in enumerate(linhas, 1):
+        codigo, em_comentario = mascarar(linha, em_comentario)
+        if codigo.lstrip().startswith("#") or "static_assert" in codigo:
+            continue
+        vistos = set()
+        for tipo, nova in mutantes_da_linha(linha, codigo, anterior):
+            if nova == linha or nova in vistos:
+                continue
+            vistos.add(nova)
+            chave = hashlib.sha1(f"{relativo}\n{linha.strip()}\n{nova.strip()}".encode()).hexdigest()[:10]
+            todos.append((chave, numero, tipo, linha, nova))
+        if codigo.strip():
+            anterior = codigo
+    return todos
+
+
+# The units the Windows test program holds (tests/windows/CMakeLists.txt), played under Wine without Allegro.
+NO_PROGRAMA_WINDOWS = ("src/sistema/sinais.cpp", "src/sistema/sinais_windows.cpp")
+
+
+def etapas(relativo, com_windows):
+    """The test runs that can see a fault in the file, cheapest first: (name, targets to build, ctest arguments);
+    no targets means the Windows zip, made again."""
+    lista = []
+    if not re.search(r"(_windows|_sem_x11)\.cpp$", relativo):
+        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"]), ("e2e", ["all"], ["-L", "^e2e"])]
+    if relativo in NO_PROGRAMA_WINDOWS:
+        lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."]))
+    # The units both systems build are also played in the zip under Wine, where it is set up.
+    if com_windows and not re.search(r"_(linux|posix|x11)\.cpp$", relativo):
+        lista.append(("windows", None, ["-L", "^windows$", "-E", r"^windows_unidades\."]))
+    return lista
+
+
+def rodar(comando, limite, **opcoes):
+    """The command's status, or None past the limit. It runs in a process group of its own, ended whole at the
+    limit, so that no test a mutant made loop for ever outlives it."""
+    with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                          **opcoes) as processo:
+        try:
+            return processo.wait(timeout=limite)
+        except subprocess.TimeoutExpired:
+            os.killpg(processo.pid, signal.SIGKILL)
+            processo.wait()
+            return None
+
+
+def construir_windows():
+    """The Windows zip again, from the copy, for the windows tests."""
+    for comando in (["cmake", "--build", "--preset", "windows"], ["cpack", "--preset", "windows"]):
+        if rodar(comando, 900, cwd=COPIA) != 0:
+            return False
+    return True
+
+
+def provar(relativo, lista, limite):
+    """Builds and runs the stages in turn; how the mutant ended and where."""
+    for nome, alvos, argumentos in lista:
+        if alvos is None:
+            if not construir_windows():
+                return "not built", nome
+        else:
+            comando = ["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS), "--target"] + alvos
+            if rodar(comando, 900) != 0:
+                return "not built", nome
+        codigo = rodar(["ctest", "--test-dir", str(CONSTRUCAO), "--stop-on-failure", "--timeout", str(limite),
+                        "--parallel", str(TAREFAS)] + argumentos, limite * 4)
+        if codigo is None:
+            return "killed (time limit)", nome
+        if codigo != 0:
+            return "killed", nome
+    return "survived", lista[-1][0] if lista else "-"
+
+
+def ler_equivalentes():
+    razoes = {}
+    if EQUIVALENTES.exists():
+        for linha in EQUIVALENTES.read_text(encoding="utf-8").splitlines():
+            if linha.strip() and not linha.startswith("#"):
+                chave, _, razao = linha.partition(" ")
+                razoes[chave] = razao.strip()
+    return razoes
+
+
+def preparar_copia(com_windows):
+    """A copy of the tree without its builds, configured once; the Windows library built before is lent to it."""
+    COPIA.mkdir(parents=True, exist_ok=True)
+    # Compared by content and written with the time of the copy, not the source's: an object built since from an
+    # older version would otherwise look newer than the file and not be built again.
+    subprocess.run(["rsync", "-rlpc", "--delete", "--exclude=/build/", "--exclude=/.git", "--exclude=/resultados.json",
+                    f"{RAIZ}/", f"{COPIA}/"],
+                   check=True)
+    allegro = RAIZ / "build" / "allegro-windows"
+    if com_windows and allegro.exists() and not (COPIA / "build" / "allegro-windows").exists():
+        (COPIA / "build" / "allegro-windows").symlink_to(allegro)
+    subprocess.run(["cmake", "--preset", "mutation"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS)], check=True,
+                   stdout=subprocess.DEVNULL)
+    if com_windows:
+        subprocess.run(["cmake", "--preset", "windows"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
+        if not construir_windows():
+            sys.exit("mutation: the Windows zip does not build from the unmutated copy")
+    # The unmutated tree must pass every stage, or every mutant would look killed.
+    for arquivo in sorted({"src/Jogo.cpp", "src/sistema/sinais_windows.cpp"}):
+        resultado, etapa = provar(arquivo, etapas(arquivo, com_windows), 300)
+        if resultado != "survived":
+            sys.exit(f"mutation: the unmutated tree fails its {etapa} tests; fix them first")
+
+
+def todos_os_resultados():
+    """The results of every copy's last run (several may run side by side, on different files)."""
+    resultados = []
+    for arquivo in sorted(TRABALHOS.glob("*/resultados.json")):
+        resultados += json.loads(arquivo.read_text(encoding="utf-8"))
+    return resultados
+
+
+def relatorio(resultados, razoes, inicio, argumentos):
+    arquivos = sorted({r["arquivo"] for r in resultados})
+    por_arquivo = {}
+    for r in resultados:
+        por_arquivo.setdefault(r["arquivo"], []).append(r)
+    sobreviventes = [r for r in resultados if r["resultado"] == "survived"]
+    equivalentes = [r for r in sobreviventes if r["id"] in razoes]
+    vivos = [r for r in sobreviventes if r["id"] not in razoes]
+    construidos = [r for r in resultados if r["resultado"] != "not built"]
+    validos = len(construidos) - len(equivalentes)
+    mortos = sum(1 for r in construidos if r["resultado"].startswith("killed"))
+    linhas = [
+        "# Mutation run",
+        "",
+        "Written by `scripts/mutation " + " ".join(argumentos) + "` (" + time.strftime("%Y-%m-%d", time.gmtime(inicio))
+        + "), with the results of the runs beside it. One fault at a time in a copy of the tree; each mutant is",
+        "rebuilt and the tests that can see it run, unit tests first, with a time limit. Equivalent mutants, kept with",
+        "their reasons in `tests/mutacao/equivalentes.txt`, are left out of the score.",
+        "",
+        f"**{mortos} of {validos} non-equivalent mutants caught ({100.0 * mortos / max(validos, 1):.1f} %)**; "
+        f"{len(equivalentes)} equivalent, {len(resultados) - len(construidos)} do not build, {len(vivos)} survived.",
+        "",
+        "| file | mutants | do not build | caught | equivalent | survived |",
+        "|---|---|---|---|---|---|",
+    ]
+    for arquivo in arquivos:
+        lista = por_arquivo.get(arquivo, [])
+        if not lista:
+            continue
+        conta = {
+            "nb": sum(1 for r in lista if r["resultado"] == "not built"),
+            "k": sum(1 for r in lista if r["resultado"].startswith("killed")),
+            "eq": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] in razoes),
+            "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
+        }
+        cada = max(r.get("cada", 1) for r in lista)
+        nome = f"`{arquivo}`" + (f" (every {cada}th mutant)" if cada > 1 else "")
+        linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
+    for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True)):
+        linhas += ["", f"## {titulo}", ""]
+        if not lista:
+            linhas.append("None.")
+        for r in lista:
+            linhas.append(f"- `{r['id']}` `{r['arquivo']}:{r['linha']}` ({r['tipo']}): `{r['original'].strip()}` "
+                          f"→ `{r['mutante'].strip()}`" + (f": {razoes[r['id']]}" if com_razao else ""))
+    RELATORIO.write_text("\n".join(linhas) + "\n", encoding="utf-8")
+
+
+def main():
+    analisador = argparse.ArgumentParser(description=__doc__)
+    analisador.add_argument("arquivos", nargs="*", help="source files under src/ (default: every one)")
+    analisador.add_argument("--sample", type=int, default=0, help="at most this many mutants a file, drawn at random")
+    analisador.add_argument("--every", type=int, default=1,
+                            help="only every this many-th mutant of each file, in line order: an even sample")
+    analisador.add_argument("--only", default="", help="only the mutants of these ids, comma-separated")
+    analisador.add_argument("--seed", type=int, default=1, help="the draw's seed")
+    analisador.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
+    analisador.add_argument("--windows", action="store_true", help="also play the Windows units under Wine")
+    analisador.add_argument("--list", action="store_true", help="only list the mutants")
+    analisador.add_argument("--work", default="arvore", help="the copy's name, so that runs can go side by side")
+    analisador.add_argument("--jobs", type=int, default=os.cpu_count() or 2, help="builds and tests at once")
+    analisador.add_argument("--report", action="store_true", help="only write the report from the runs made")
+    opcoes = analisador.parse_args()
+    global COPIA, CONSTRUCAO, TAREFAS  # pylint: disable=global-statement
+    COPIA = TRABALHOS / opcoes.work
+    CONSTRUCAO = COPIA / "build" / "mutation"
+    TAREFAS = opcoes.jobs
+    if opcoes.report:
+        relatorio(todos_os_resultados(), ler_equivalentes(), time.time(), sys.argv[1:])
+        return
+
+    if opcoes.arquivos:
+        arquivos = [str((Path.cwd() / a).resolve().relative_to(RAIZ)) for a in opcoes.arquivos]
+    else:
+        arquivos = sorted(str(p.relative_to(RAIZ)) for p in (RAIZ / "src").rglob("*") if p.suffix in (".cpp", ".h"))
+    sorteio = random.Random(opcoes.seed)
+    plano = []
+    for arquivo in arquivos:
+        if not etapas(arquivo, opcoes.windows):
+            print(f"mutation: no tests can see {arquivo} here (the Windows zip's tests need --windows); left out")
+            continue
+        lista = mutantes(RAIZ / arquivo)[::max(opcoes.every, 1)]
+        if opcoes.only:
+            lista = [m for m in lista if m[0] in opcoes.only.split(",")]
+        if opcoes.sample and len(lista) > opcoes.sample:
+            lista = sorted(sorteio.sample(lista, opcoes.sample), key=lambda m: m[1])
+        plano += [(arquivo, m) for m in lista]
+    if opcoes.list:
+        for arquivo, (chave, numero, tipo, _, nova) in plano:
+            print(f"{chave} {arquivo}:{numero} {tipo}: {nova.strip()}")
+        print(f"{len(plano)} mutants")
+        return
+
+    inicio = time.time()
+    # A run ended by a request still puts the mutated file back, with a new time, so that the next build sees it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    preparar_copia(opcoes.windows)
+    razoes = ler_equivalentes()
+    registro = COPIA / "resultados.json"
+    # The copy's earlier results are kept but for the files run again now, or with --only for the mutants run again.
+    def lugar(arquivo, chave, numero):
+        return (arquivo, chave, numero) if opcoes.only else arquivo
+
+    refeitos = {lugar(arquivo, m[0], m[1]) for arquivo, m in plano}
+    resultados = [r for r in (json.loads(registro.read_text(encoding="utf-8")) if registro.exists() else [])
+                  if lugar(r["arquivo"], r["id"], r["linha"]) not in refeitos]
+    for indice, (arquivo, (chave, numero, tipo, original, nova)) in enumerate(plano, 1):
+        alvo = COPIA / arquivo
+        texto = alvo.read_text(encoding="utf-8")
+        linhas = texto.split("\n")
+        linhas[numero - 1] = nova
+        try:
+            alvo.write_text("\n".join(linhas), encoding="utf-8")
+            resultado, etapa = provar(arquivo, etapas(arquivo, opcoes.windows), opcoes.timeout)
+        finally:
+            alvo.write_text(texto, encoding="utf-8")
+        resultados.append({"id": chave, "arquivo": arquivo, "linha": numero, "tipo": tipo, "original": original,
+                           "mutante": nova, "resultado": resultado, "etapa": etapa, "cada": max(opcoes.every, 1)})
+        print(f"[{indice}/{len(plano)}] {chave} {arquivo}:{numero} {tipo}: {resultado} ({etapa})", flush=True)
+        registro.write_text(json.dumps(resultados, indent=1), encoding="utf-8")
+        relatorio(todos_os_resultados(), razoes, inicio, sys.argv[1:])
+    # The copy's build is left as the unmutated tree builds it.
+    subprocess.run(["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS)],
+                   stdout=subprocess.DEVNULL, check=False)
+    print(f"Report: {RELATORIO}")
+
+
+if __name__ == "__main__":
+    main()
