@@ -894,6 +894,9 @@ void cabecalhosRuins(Ruins &ruins)
     Bytes marca = base();
     marca[1] = 'A';
     ruins.poe("marca_BA", marca);
+    marca[0] = 'M';
+    marca[1] = 'M';
+    ruins.poe("marca_MM", marca);
     for (const std::uint32_t info : {0U, 1U, 39U, 41U, 56U, 64U, 108U, 124U, 0xFFFFFFFFU}) {
         ruins.poe("info_" + std::to_string(info), com32(base(), BMP_TAMANHO_DA_INFO, info));
     }
