@@ -13,6 +13,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -169,15 +170,23 @@ def etapas(relativo, com_windows):
 
 def rodar(comando, limite, **opcoes):
     """The command's status, or None past the limit. It runs in a process group of its own, ended whole at the
-    limit, so that no test a mutant made loop for ever outlives it."""
-    with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
-                          **opcoes) as processo:
-        try:
-            return processo.wait(timeout=limite)
-        except subprocess.TimeoutExpired:
-            os.killpg(processo.pid, signal.SIGKILL)
-            processo.wait()
-            return None
+    limit, so that no test a mutant made loop for ever outlives it. Its temporary files go into a folder of its own,
+    removed after it, since a test ended at the limit cannot remove its own."""
+    pasta = tempfile.mkdtemp(prefix="jogo-mutante-")
+    # Open to all, as /tmp is, since a test runs the game as another user from a folder inside it.
+    os.chmod(pasta, 0o755)
+    ambiente = dict(opcoes.pop("env", os.environ), TMPDIR=pasta)
+    try:
+        with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                              env=ambiente, **opcoes) as processo:
+            try:
+                return processo.wait(timeout=limite)
+            except subprocess.TimeoutExpired:
+                os.killpg(processo.pid, signal.SIGKILL)
+                processo.wait()
+                return None
+    finally:
+        shutil.rmtree(pasta, ignore_errors=True)
 
 
 def construir_windows():
