@@ -92,7 +92,7 @@ unsigned long long alocacoes(const ServidorX &servidor, const Programa &programa
     const PastaTemporaria pasta("jogo-alocacoes");
     const std::filesystem::path arquivo = pasta.caminho() / "contagem";
     Execucao e = programa.execucao;
-    e.ambiente["LD_PRELOAD"] = CONTADOR;
+    precarregar(e, CONTADOR);
     e.ambiente["CONTADOR_ALOCACOES"] = arquivo.string();
     {
         Partida partida(servidor, e, programa.janela);

@@ -44,6 +44,15 @@ std::vector<std::string> ambienteCom(const std::map<std::string, std::optional<s
 
 }  // namespace
 
+void precarregar(Execucao &execucao, const std::string &biblioteca)
+{
+    // The loader splits LD_PRELOAD at spaces, which the tree's path may hold, so the library is named alone and found
+    // through LD_LIBRARY_PATH, which splits at colons only.
+    const std::filesystem::path caminho(biblioteca);
+    execucao.ambiente["LD_PRELOAD"] = caminho.filename().string();
+    execucao.ambiente["LD_LIBRARY_PATH"] = caminho.parent_path().string();
+}
+
 Processo::Processo(const Execucao &execucao)
 {
     std::string modelo = (std::filesystem::temp_directory_path() / "jogo-saida-XXXXXX").string();

@@ -33,6 +33,9 @@ struct Execucao {
     bool rastreado = false;
 };
 
+// Has `biblioteca` loaded into the program before its own libraries (LD_PRELOAD), wherever it lies.
+void precarregar(Execucao &execucao, const std::string &biblioteca);
+
 class Processo {
 public:
     explicit Processo(const Execucao &execucao);

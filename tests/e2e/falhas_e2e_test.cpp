@@ -644,7 +644,7 @@ TEST(FaltaDeNewTest, EachAllocationThatFailsStopsTheStartWithTheShortageNamed)
     for (int chamada = 1; chamada <= 1000 && !iniciada; ++chamada) {
         const PastaDoJogo pasta(Figura::Normal, "/bin/false");
         Execucao execucao = pasta.execucao(servidor.nome());
-        execucao.ambiente["LD_PRELOAD"] = FALHA_DE_NEW;
+        precarregar(execucao, FALHA_DE_NEW);
         execucao.ambiente["JOGO_FALHA_NEW"] = std::to_string(chamada);
         Processo jogo(execucao);
         ClienteX x(servidor.nome());

@@ -109,8 +109,11 @@ lintian)
     # The whole upload, source and binaries, as the archive would see it. Warnings fail too: each one lintian has
     # for this package is a fault worth mending. Its own temporary files go with the rest: lintian leaves some
     # behind in TMPDIR.
+    # It reads the upload from a copy in the temporary folder, since it misreads a path with letters outside ASCII.
+    mkdir "$trabalho/upload"
+    cp "$pasta"/* "$trabalho/upload/"
     TMPDIR=$trabalho lintian --pedantic --fail-on error,warning --display-info \
-        "$pasta/jogo_${versao}_$arquitetura.changes"
+        "$trabalho/upload/jogo_${versao}_$arquitetura.changes"
     ;;
 desktop)
     precisa desktop-file-validate
