@@ -87,7 +87,7 @@ bool Compasso::esperarJogo(std::chrono::milliseconds espera)
     return conexao >= 0 && lerQuadro(limite);
 }
 
-bool Compasso::enviar(const std::string &linha)
+bool Compasso::enviar(const std::string &linha) const
 {
     std::size_t feito = 0;
     while (conexao >= 0 && feito < linha.size()) {

@@ -23,6 +23,7 @@ bool ehAFigura(int descritor)
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names them its own way.
 extern "C" ssize_t read(int descritor, void *destino, size_t quantos)
 {
     using Leitura = ssize_t (*)(int, void *, size_t);
