@@ -9,7 +9,7 @@ namespace {
 // What to do with a file that breaks the format.
 constexpr const char *DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
 
-bool umDe(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
+bool estaEntre(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
 {
     return std::find(aceitos.begin(), aceitos.end(), valor) != aceitos.end();
 }
@@ -91,7 +91,7 @@ bool bitsAceitos(const FormatoBmp &f)
 {
     switch (f.compressao) {
     case BMP_SEM_COMPRESSAO:
-        return f.os2 ? umDe(f.bits, {1, 4, 8, 24}) : umDe(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
+        return f.os2 ? estaEntre(f.bits, {1, 4, 8, 24}) : estaEntre(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
     case BMP_RLE8:
         return f.bits == 8;
     case BMP_RLE4:
@@ -99,7 +99,7 @@ bool bitsAceitos(const FormatoBmp &f)
     case BMP_OS2_RLE24:
         return f.rle24() && f.bits == 24;
     default:
-        return f.comCampos() && umDe(f.bits, {16, 32});
+        return f.comCampos() && estaEntre(f.bits, {16, 32});
     }
 }
 
@@ -250,14 +250,14 @@ std::string lerFormato(const BytesDoArquivo &bmp, FormatoBmp &f)
     }
     f.inicioDosPixels = bmp.u32(BMP_INICIO_DOS_PIXELS);
     f.info = bmp.u32(BMP_TAMANHO_DA_INFO);
-    if (!umDe(f.info, TAMANHOS_DA_INFO)) {
+    if (!estaEntre(f.info, TAMANHOS_DA_INFO)) {
         return "its info header is " + std::to_string(f.info) + " bytes long, which is no version of the format (" +
                tamanhosDaInfo() + " bytes)" + DANIFICADO;
     }
     if (!bmp.tem(0, BMP_CABECALHO_ARQUIVO + f.info)) {
         return std::string("its header is cut short") + DANIFICADO;
     }
-    f.os2 = umDe(f.info, {BMP_INFO_OS2, BMP_INFO_OS2_CURTA, BMP_INFO_OS2_LONGA});
+    f.os2 = estaEntre(f.info, {BMP_INFO_OS2, BMP_INFO_OS2_CURTA, BMP_INFO_OS2_LONGA});
     lerCampos(bmp, f);
     f.inicioDaPaleta = fimDasMascaras(f);
     if (!bmp.tem(0, f.inicioDaPaleta)) {
