@@ -204,8 +204,9 @@ template <> std::uint32_t palavra<4>(const unsigned char *p)
     return p[0] | (std::uint32_t{p[1]} << 8U) | (std::uint32_t{p[2]} << 16U) | (std::uint32_t{p[3]} << 24U);
 }
 
-// Where one channel lies in a pixel, and its values at 8 bits, rounded to the nearest, from a table. A channel
-// wider than 16 bits is read by its top 16.
+// Where one channel lies in a pixel, and its value at 8 bits: a channel of n bits holding v shows as v × 255 /
+// (2^n − 1) rounded to the nearest, which is never a tie. A channel of up to 16 bits takes it from a table; a wider
+// one, in no common layout, by division, so that every width follows the one rule.
 class Canal {
 public:
     explicit Canal(std::uint32_t m) : mascara(m)
@@ -213,15 +214,13 @@ public:
         while (mascara != 0 && ((mascara >> deslocamento) & 1U) == 0) {
             ++deslocamento;
         }
-        std::uint32_t maximo = mascara >> deslocamento;
-        while (maximo > 0xFFFF) {
-            maximo >>= 1U;
-            ++deslocamento;
-        }
-        metade = (maximo + 1) / 2;
-        tabela.resize(std::size_t{maximo} + 1);
-        for (std::uint32_t v = 0; v <= maximo && maximo != 0; ++v) {
-            tabela[v] = static_cast<unsigned char>((v * 255 + maximo / 2) / maximo);
+        maximo = mascara >> deslocamento;
+        metade = static_cast<std::uint32_t>((std::uint64_t{maximo} + 1) / 2);
+        if (maximo <= 0xFFFF) {
+            tabela.resize(std::size_t{maximo} + 1);
+            for (std::uint32_t v = 0; v <= maximo && maximo != 0; ++v) {
+                tabela[v] = oitoBits(v, maximo);
+            }
         }
     }
     bool existe() const { return mascara != 0; }
@@ -230,16 +229,29 @@ public:
     struct Leitura {
         std::uint32_t mascara;
         unsigned deslocamento;
+        std::uint32_t maximo;
         std::uint32_t metade;
-        const unsigned char *oito;
+        const unsigned char *oito;  // null for a channel wider than 16 bits
         std::uint32_t valor(std::uint32_t pixel) const { return (pixel & mascara) >> deslocamento; }
-        std::uint32_t oitoBits(std::uint32_t pixel) const { return oito[valor(pixel)]; }
+        std::uint32_t oitoBits(std::uint32_t pixel) const
+        {
+            return oito != nullptr ? oito[valor(pixel)] : Canal::oitoBits(valor(pixel), maximo);
+        }
     };
-    Leitura leitura() const { return {mascara, deslocamento, metade, tabela.data()}; }
+    Leitura leitura() const
+    {
+        return {mascara, deslocamento, maximo, metade, tabela.empty() ? nullptr : tabela.data()};
+    }
 
 private:
+    static unsigned char oitoBits(std::uint32_t v, std::uint32_t maximo)
+    {
+        return static_cast<unsigned char>((std::uint64_t{v} * 255 + maximo / 2) / maximo);
+    }
+
     std::uint32_t mascara;
     unsigned deslocamento = 0;
+    std::uint32_t maximo = 0;
     std::uint32_t metade = 0;
     std::vector<unsigned char> tabela;
 };

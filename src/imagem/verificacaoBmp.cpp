@@ -42,10 +42,14 @@ std::size_t fimDasMascaras(const FormatoBmp &f)
     return std::max(fimDaInfo, BMP_MASCARAS + 4 * quantas);
 }
 
-// The palette rule. A palette picture's colours are the entries its header states, up to 2^bits, or 2^bits where
-// it states none (a count of 0, or a header without the field). A stated palette must lie whole before the pixels,
-// or the file is refused as damaged. An unstated one is the entries that lie whole before the pixels, up to 2^bits,
-// even none. A pixel whose index lies past the palette shows black.
+// The palette rule. A palette picture (1 to 8 bits) has at most 2^bits colours. Where the header states a count
+// (colours used: Windows headers of 40 bytes and more, and OS/2's of 64), the palette is the first of those entries,
+// up to 2^bits; they must lie whole before the pixels, or the file is refused as damaged. Entries stated past 2^bits
+// are never read, and need not be there. Where the header states none (a count of 0, or OS/2's headers of 12 and 16
+// bytes, which have no such field), the palette is the entries that lie whole before the pixels, up to 2^bits, even
+// none. An entry is whole when its three colour bytes lie before the pixels; its fourth carries nothing. A pixel
+// whose index lies past the palette shows black. A true-colour picture's colour table, and the count it states,
+// are not read.
 long long coresDoCabecalho(const FormatoBmp &f)
 {
     const long long maximo = 1LL << f.bits;
@@ -91,7 +95,7 @@ bool bitsAceitos(const FormatoBmp &f)
 {
     switch (f.compressao) {
     case BMP_SEM_COMPRESSAO:
-        return f.os2 ? estaEntre(f.bits, {1, 4, 8, 24}) : estaEntre(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
+        return f.os2 ? estaEntre(f.bits, {1, 4, 8, 16, 24, 32}) : estaEntre(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
     case BMP_RLE8:
         return f.bits == 8;
     case BMP_RLE4:
@@ -145,6 +149,7 @@ std::string verificarMascaras(const FormatoBmp &f)
         }
         usados |= mascara;
     }
+    // Masks that are all 0 name no colour at all, alpha or not: the file does not say what its pixels are.
     if ((f.mascaras[0] | f.mascaras[1] | f.mascaras[2]) == 0) {
         return std::string("its bit field masks hold no colour") + DANIFICADO;
     }
@@ -167,6 +172,8 @@ std::string verificarPaleta(const BytesDoArquivo &bmp, const FormatoBmp &f)
     return "";
 }
 
+// Every row must be whole with its padding to 32 bits, the last one too: a file short of only that padding is cut
+// short like any other, as the format lays its rows out.
 std::string verificarPixels(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (static_cast<long long>(f.inicioDosPixels) + f.bytesPorLinha() * f.altura >
