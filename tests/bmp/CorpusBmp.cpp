@@ -553,14 +553,17 @@ Bmp comRosa(Bmp bmp)
 
 Bmp nasFronteiras(std::array<std::uint32_t, 3> mascaras)
 {
+    // 510 pixels: two for each of the 255 steps.
+    constexpr std::size_t LARGURA = 30;
+    constexpr std::size_t ALTURA = 17;
     Bmp bmp;
-    bmp.largura = 30;
-    bmp.altura = 17;
+    bmp.largura = static_cast<std::int32_t>(LARGURA);
+    bmp.altura = static_cast<std::int32_t>(ALTURA);
     bmp.bits = 32;
     bmp.compressao = 3;
     bmp.mascaras = {mascaras[0], mascaras[1], mascaras[2]};
-    bmp.pixels.resize(30 * 17 * 4);
-    bmp.figura.resize(30 * 17);
+    bmp.pixels.resize(LARGURA * ALTURA * 4);
+    bmp.figura.resize(LARGURA * ALTURA);
     for (std::size_t i = 0; i < bmp.figura.size(); ++i) {
         // The value v of a channel of maximum m is k at 8 bits from the first v with v × 255 + m / 2 >= k × m on.
         const std::uint64_t k = i / 2 + 1;
@@ -571,13 +574,13 @@ Bmp nasFronteiras(std::array<std::uint32_t, 3> mascaras)
             const std::uint64_t v = i % 2 == 0 && primeiro > 0 ? primeiro - 1 : primeiro;
             palavra |= static_cast<std::uint32_t>(v << deslocamento(mascara));
         }
-        const auto x = static_cast<int>(i % 30);
-        const auto y = static_cast<int>(i / 30);
-        const std::size_t p = static_cast<std::size_t>(16 - y) * 120 + static_cast<std::size_t>(x) * 4;
+        // Rows are stored bottom-up.
+        const std::size_t guardada = ALTURA - 1 - i / LARGURA;
         for (std::size_t b = 0; b < 4; ++b) {
-            bmp.pixels.at(p + b) = static_cast<unsigned char>((palavra >> (8 * b)) & 0xFFU);
+            bmp.pixels.at((guardada * LARGURA + i % LARGURA) * 4 + b) =
+                static_cast<unsigned char>((palavra >> (8 * b)) & 0xFFU);
         }
-        pixelDa(bmp, x, y) = daPalavra(palavra, {mascaras[0], mascaras[1], mascaras[2], 0});
+        bmp.figura[i] = daPalavra(palavra, {mascaras[0], mascaras[1], mascaras[2], 0});
     }
     return bmp;
 }
