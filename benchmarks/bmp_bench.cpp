@@ -1,14 +1,19 @@
 // What loading a 4096 x 4096 picture costs for each kind the game rewrites before the library decodes it, as a
-// ratio to the library's own load_bmp of the same pixels stored as a plain 40-byte file, from repeated runs
-// interleaved in this one process (medians), with the check and rewriting's own share; then the peak resident memory of
+// ratio to the library's own load_bmp of the same pixels stored as a plain 40-byte file, with the check and
+// rewriting's own share. Three measures, so that a verdict does not rest on what the machine's neighbours do: wall
+// time and the process's CPU time (user and system, as getrusage counts it), from repeated runs interleaved in this
+// one process (medians, and the spread of the runs' ratios), and the instructions the load executes, which
+// callgrind counts the same whatever else runs (one run of carga_bmp each). Then the peak resident memory of
 // loading the largest files, each in a process of its own (carga_bmp), against the file, one rewritten copy and the
 // decoded bitmap together.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -18,6 +23,7 @@
 
 #include "Arquivos.h"
 #include "CorpusBmp.h"
+#include "Medidas.h"
 #include "PastaTemporaria.h"
 #include "Processo.h"
 #include "imagem/cargaBmp.h"
@@ -81,8 +87,41 @@ std::string gravar(const PastaTemporaria &pasta, const std::string &nome, const 
     return arquivo.string();
 }
 
+// The process's user and system CPU time over a benchmark's iterations, from getrusage, kept as ms per iteration in
+// its counters. The system's share is the kernel's work for the load, most of it the first touch of fresh memory.
+class TempoDeCpu {
+public:
+    explicit TempoDeCpu(benchmark::State &medido) : state(medido), inicio(agora()) {}
+    ~TempoDeCpu()
+    {
+        const rusage fim = agora();
+        const double iteracoes = std::max<double>(1, static_cast<double>(state.iterations()));
+        state.counters["user_ms"] = segundos(fim.ru_utime, inicio.ru_utime) * 1e3 / iteracoes;
+        state.counters["system_ms"] = segundos(fim.ru_stime, inicio.ru_stime) * 1e3 / iteracoes;
+    }
+    TempoDeCpu(const TempoDeCpu &) = delete;
+    TempoDeCpu &operator=(const TempoDeCpu &) = delete;
+
+private:
+    static rusage agora()
+    {
+        rusage uso{};
+        getrusage(RUSAGE_SELF, &uso);
+        return uso;
+    }
+    static double segundos(const timeval &fim, const timeval &inicio)
+    {
+        return static_cast<double>(fim.tv_sec - inicio.tv_sec) +
+               static_cast<double>(fim.tv_usec - inicio.tv_usec) / 1e6;
+    }
+
+    benchmark::State &state;
+    rusage inicio;
+};
+
 void BM_Jogo(benchmark::State &state, const std::string &arquivo)
 {
+    const TempoDeCpu cpu(state);
     for (auto _ : state) {
         std::string problema;
         BITMAP *imagem = carregarBmp(arquivo.c_str(), problema);
@@ -111,6 +150,7 @@ void BM_Reescrita(benchmark::State &state, const Bytes &bytes)
 
 void BM_Biblioteca(benchmark::State &state, const std::string &arquivo)
 {
+    const TempoDeCpu cpu(state);
     for (auto _ : state) {
         BITMAP *imagem = load_bmp(arquivo.c_str(), nullptr);
         if (imagem == nullptr) {
@@ -135,7 +175,7 @@ auto motivoDaRecusa(const Corrida &corrida, long /*depois*/) -> decltype(corrida
     return corrida.skipped ? corrida.skip_message : std::string();
 }
 
-// Shows Google Benchmark's aggregates and keeps every repetition's time for the medians.
+// Shows Google Benchmark's aggregates and keeps every repetition's wall and CPU time, in the order they ran.
 class Resumo : public benchmark::ConsoleReporter {
 public:
     Resumo() : ConsoleReporter(OO_Tabular) {}
@@ -150,47 +190,99 @@ public:
                 recusados[corrida.run_name.str()] = motivo;
             } else {
                 tempos[corrida.run_name.str()].push_back(corrida.GetAdjustedRealTime());
+                temposDeCpu[corrida.run_name.str()].push_back(corrida.GetAdjustedCPUTime());
+                for (const char *contador : {"user_ms", "system_ms"}) {
+                    const auto achado = corrida.counters.find(contador);
+                    if (achado != corrida.counters.end()) {
+                        contadores[contador][corrida.run_name.str()].push_back(achado->second.value);
+                    }
+                }
             }
         }
         ConsoleReporter::ReportRuns(agregados.empty() ? corridas : agregados);
     }
 
-    void imprimir(const std::vector<Tipo> &lista) const
+    // The table, with each kind's instruction counts, game and library, where callgrind gave them.
+    void imprimir(const std::vector<Tipo> &lista,
+                  const std::map<std::string, std::pair<double, double>> &instrucoes) const
     {
-        std::cout << "\nLoading at " << LADO << " x " << LADO << ", medians in ms, and the ratio to the library's "
-                  << "load_bmp of the same pixels as a plain 40-byte file:\n"
-                  << std::left << std::setw(30) << "kind" << std::right << std::setw(10) << "game" << std::setw(10)
-                  << "library" << std::setw(8) << "ratio" << std::setw(10) << "rewrite\n";
+        std::cout << "\nLoading at " << LADO << " x " << LADO << ": medians in ms, and ratios to the library's "
+                  << "load_bmp of the same pixels as a plain 40-byte file:\nwall, CPU (user + system) and user "
+                  << "CPU time as median [lowest, highest of the rounds]; the system's CPU ms, game / library; the\n"
+                  << "instructions, from one callgrind run each; the check and rewriting alone, ms:\n"
+                  << std::left << std::setw(30) << "kind" << std::right << std::setw(8) << "game" << std::setw(9)
+                  << "library" << std::setw(20) << "wall ratio" << std::setw(20) << "CPU ratio" << std::setw(20)
+                  << "user CPU ratio" << std::setw(12) << "system ms" << std::setw(14) << "instructions" << std::setw(9)
+                  << "rewrite\n";
         for (const Tipo &tipo : lista) {
             const std::string jogo = "BM_Jogo/" + tipo.nome;
+            const std::string biblioteca = "BM_Biblioteca/" + tipo.nome;
             std::cout << std::left << std::setw(30) << tipo.nome << std::right;
             if (recusados.count(jogo) != 0) {
                 std::cout << "  " << recusados.at(jogo) << "\n";
                 continue;
             }
-            const double nosso = mediana(jogo);
-            const double deles = mediana("BM_Biblioteca/" + tipo.nome);
-            std::cout << std::fixed << std::setprecision(1) << std::setw(10) << nosso << std::setw(10) << deles
-                      << std::setprecision(2) << std::setw(7) << (deles > 0 ? nosso / deles : 0) << std::setprecision(1)
-                      << std::setw(10) << mediana("BM_Reescrita/" + tipo.nome) << "\n";
+            std::cout << std::fixed << std::setprecision(1) << std::setw(8) << mediana(tempos, jogo) << std::setw(9)
+                      << mediana(tempos, biblioteca) << std::setw(20) << razoes(tempos, jogo, biblioteca)
+                      << std::setw(20) << razoes(temposDeCpu, jogo, biblioteca) << std::setw(20)
+                      << razoes(contadores.at("user_ms"), jogo, biblioteca) << std::setw(6)
+                      << mediana(contadores.at("system_ms"), jogo) << " /" << std::setw(4)
+                      << mediana(contadores.at("system_ms"), biblioteca);
+            const auto contagem = instrucoes.find(tipo.nome);
+            std::ostringstream razao;
+            if (contagem != instrucoes.end() && contagem->second.second > 0) {
+                razao << std::fixed << std::setprecision(3) << contagem->second.first / contagem->second.second;
+            } else {
+                razao << "-";
+            }
+            std::cout << std::setw(14) << razao.str() << std::setprecision(1) << std::setw(9)
+                      << mediana(tempos, "BM_Reescrita/" + tipo.nome) << "\n";
         }
     }
 
 private:
-    double mediana(const std::string &nome) const
+    using Tempos = std::map<std::string, std::vector<double>>;
+
+    static double mediana(const Tempos &medidas, const std::string &nome)
     {
-        const auto achado = tempos.find(nome);
-        if (achado == tempos.end() || achado->second.empty()) {
-            return 0;
-        }
-        std::vector<double> valores = achado->second;
-        std::sort(valores.begin(), valores.end());
-        return valores[valores.size() / 2];
+        const auto achado = medidas.find(nome);
+        return achado == medidas.end() ? 0 : ::mediana(achado->second);
     }
 
-    std::map<std::string, std::vector<double>> tempos;
+    // The game's n-th run against the library's n-th, which ran beside it in the interleaved order.
+    static std::string razoes(const Tempos &medidas, const std::string &nosso, const std::string &deles)
+    {
+        const auto a = medidas.find(nosso);
+        const auto b = medidas.find(deles);
+        return a == medidas.end() || b == medidas.end() ? "-" : ::razoes(a->second, b->second, 2);
+    }
+
+    Tempos tempos;
+    Tempos temposDeCpu;
+    std::map<std::string, Tempos> contadores{{"user_ms", {}}, {"system_ms", {}}};
     std::map<std::string, std::string> recusados;
 };
+
+// The instructions one load of `arquivo` executes, the game's or the library's alone, as callgrind counts them from
+// the load's call to its return; 0 where it could not count them.
+double instrucoes(const PastaTemporaria &pasta, const std::string &arquivo, bool daBiblioteca)
+{
+    const std::string saida = (pasta.caminho() / "callgrind.out").string();
+    Execucao e{VALGRIND,
+               {"--tool=callgrind", "--callgrind-out-file=" + saida, "--collect-atstart=no",
+                "--toggle-collect=" + std::string(daBiblioteca ? "load_bmp" : "carregarBmp(*"), CARGA_BMP, arquivo},
+               pasta.caminho().string(),
+               {}};
+    if (daBiblioteca) {
+        e.argumentos.emplace_back("biblioteca");
+    }
+    Processo carga(e);
+    carga.terminou(std::chrono::minutes(5));
+    std::filesystem::remove(saida);
+    const std::string texto = carga.saida();
+    const std::size_t campo = texto.find("Collected :");
+    return campo == std::string::npos ? 0 : std::strtod(texto.c_str() + campo + 11, nullptr);
+}
 
 // The largest files the game accepts: its loading's peak memory, in a process of its own.
 void picoDeMemoria(const PastaTemporaria &pasta)
@@ -258,7 +350,17 @@ int main(int argc, char **argv)
     }
     Resumo resumo;
     benchmark::RunSpecifiedBenchmarks(&resumo);
-    resumo.imprimir(lista);
+    std::map<std::string, std::pair<double, double>> contagens;
+    if (std::filesystem::exists(VALGRIND)) {
+        for (std::size_t i = 0; i < lista.size(); ++i) {
+            const std::string prefixo = (pasta.caminho() / std::to_string(i)).string();
+            contagens[lista[i].nome] = {instrucoes(pasta, prefixo + ".bmp", false),
+                                        instrucoes(pasta, prefixo + "-simples.bmp", true)};
+        }
+    } else {
+        std::cout << "\nNo valgrind here: the instructions are not counted.\n";
+    }
+    resumo.imprimir(lista, contagens);
     picoDeMemoria(pasta);
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // Loads one BMP file as the game does, at 32 bits per pixel, and prints the process's resident memory before the
-// load and at its peak, in kB: `carga_bmp FILE`. The BMP benchmark runs it in a process of its own, so that the
-// peak is the load's alone.
+// load and at its peak, in kB: `carga_bmp FILE`; with `carga_bmp FILE biblioteca`, through the library's load_bmp
+// alone. The BMP benchmark runs it in a process of its own, so that the peak is the load's alone, and under
+// callgrind, which counts the load's instructions.
 #include <allegro.h>
 
 #include <cerrno>
@@ -31,15 +32,16 @@ long residenteKb(const std::string &campo)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
-        std::cerr << "usage: carga_bmp FILE\n";
+    const bool daBiblioteca = argc == 3 && std::string(argv[2]) == "biblioteca";
+    if ((argc != 2 && !daBiblioteca) || install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        std::cerr << "usage: carga_bmp FILE [biblioteca]\n";
         return 2;
     }
     set_color_depth(32);
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
     const long antes = residenteKb("VmRSS");
     std::string problema;
-    BITMAP *imagem = carregarBmp(argv[1], problema);
+    BITMAP *imagem = daBiblioteca ? load_bmp(argv[1], nullptr) : carregarBmp(argv[1], problema);
     if (imagem == nullptr) {
         std::cerr << "refused: " << problema << "\n";
         return 1;

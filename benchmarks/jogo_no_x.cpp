@@ -2,17 +2,19 @@
 // the same library calls under the same server in the same run, and beside the Windows build under Wine when
 // scripts/windows has made it:
 // - frame rate: the picture moves exactly one pixel per frame while an arrow is held, so the distance a timed
-//   hold moves it is the number of frames in that time;
+//   hold moves it is the number of frames in that time; per second of wall time, and per second of the program's
+//   CPU time (all its threads, from the scheduler's count), which the machine's other work changes far less;
 // - time from start to the first frame on screen;
 // - heap allocations (an LD_PRELOAD counter) for a short and a long run, hence per second and per frame;
-// - resident memory of the game over at least a million frames.
-// Usage: jogo_no_x [SECONDS_FOR_RSS]  (default: long enough for a million frames)
+// - resident memory of the game over a run of a fixed time.
+// The programs take turns, round by round, and each ratio is given with the lowest and highest of the rounds'.
+// Every part is bounded in time, so that a loaded machine makes the run no longer, only its frames fewer.
+// Usage: jogo_no_x [SECONDS_FOR_RSS]  (default: 20)
 #include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,14 +22,17 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ratio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "JogoWindows.h"
+#include "Medidas.h"
 #include "Partida.h"
 #include "PastaTemporaria.h"
+#include "Personagem.h"
 #include "Processo.h"
 #include "ServidorX.h"
 #include "Wine.h"
@@ -43,47 +48,98 @@ struct Programa {
     Execucao execucao;
 };
 
-double mediana(std::vector<double> valores)
-{
-    std::sort(valores.begin(), valores.end());
-    return valores.empty() ? 0.0 : valores[valores.size() / 2];
-}
-
 Programa doLinux(const ServidorX &servidor, const std::string &nome, const std::string &caminho)
 {
     return Programa{nome, nome, Execucao{caminho, {}, RAIZ, {{"DISPLAY", servidor.nome()}}}};
 }
 
-// Holds the key for about `duracao` and returns frames per second: pixels moved over the time held.
-double segurar(Partida &partida, unsigned long tecla, std::chrono::duration<double> duracao)
+// The CPU time the process has run for, all its threads, in seconds: the scheduler's count in nanoseconds, the
+// first field of each thread's schedstat.
+double segundosDeCpu(pid_t pid)
 {
-    const int antes = Partida::posicao(partida.cliente().esperarParado(partida.janela())).first;
+    double total = 0;
+    std::error_code erro;
+    for (const auto &tarefa : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erro)) {
+        double nanossegundos = 0;
+        std::ifstream(tarefa.path() / "schedstat") >> nanossegundos;
+        total += nanossegundos / 1e9;
+    }
+    return total;
+}
+
+// What one hold gave: the frames it moved the picture by, and the wall and CPU time it took.
+struct Segurada {
+    double quadros = 0;
+    double segundos = 0;
+    double segundosDeCpu = 0;
+};
+
+// The picture's place on the still frame now, where part of it is seen whole.
+std::optional<int> xExato(Partida &partida)
+{
+    const auto exata = Partida::posicaoExata(partida.cliente().esperarParado(partida.janela()));
+    return exata ? std::optional<int>(exata->first) : std::nullopt;
+}
+
+// Holds the arrow for about `duracao`, from the picture's place `antes`: it moves one pixel a frame. Nothing, where
+// the picture was not seen exactly after, as when the hold took it off the screen.
+std::optional<Segurada> segurar(Partida &partida, int antes, unsigned long tecla, std::chrono::duration<double> duracao)
+{
+    const double cpuAntes = segundosDeCpu(partida.processo().id());
     const auto inicio = Relogio::now();
     partida.cliente().tecla(tecla, true);
     std::this_thread::sleep_until(inicio + duracao);
     partida.cliente().tecla(tecla, false);
     const std::chrono::duration<double> segurado = Relogio::now() - inicio;
-    const int depois = Partida::posicao(partida.cliente().esperarParado(partida.janela())).first;
-    return std::abs(depois - antes) / segurado.count();
+    const double cpu = segundosDeCpu(partida.processo().id()) - cpuAntes;
+    const std::optional<int> depois = xExato(partida);
+    if (!depois) {
+        return std::nullopt;
+    }
+    return Segurada{static_cast<double>(std::abs(*depois - antes)), segurado.count(), cpu};
 }
 
+// One program's figures, one entry a round: the medians of its holds' frame rates, and its start.
 struct Velocidade {
     std::vector<double> fps;
+    std::vector<double> fpsDeCpu;
     std::vector<double> inicioMs;
 };
 
+// One round of a program: its start, then 16 holds towards the screen's middle, each timed from the last to move
+// the picture about 150 pixels, which keeps it on the screen however late the program sees a key; the frame rates
+// are the medians of the holds', wall and CPU, since a hold as short as that is read with the delays of the key's
+// way to the program. A hold that still took it off is left out, and taps of the other arrow bring it back.
 void medirVelocidade(const ServidorX &servidor, const Programa &programa, Velocidade &velocidade)
 {
     const auto partida0 = Relogio::now();
     Partida partida(servidor, programa.execucao, programa.janela);
     velocidade.inicioMs.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - partida0).count());
-    // A first short hold tells the speed, so that the timed holds keep the picture on the screen.
-    const double estimado = std::max(100.0, segurar(partida, XK_Right, 20ms));
-    const std::chrono::duration<double> duracao(std::min(0.5, 250.0 / estimado));
-    segurar(partida, XK_Left, 20ms);
-    for (int vez = 0; vez < 6; ++vez) {
-        velocidade.fps.push_back(segurar(partida, vez % 2 == 0 ? XK_Right : XK_Left, duracao));
+    std::chrono::duration<double> duracao = 20ms;
+    std::vector<double> fps;
+    std::vector<double> fpsDeCpu;
+    for (int validas = 0, vez = 0; validas < 16 && vez < 40; ++vez) {
+        const int antes = xExato(partida).value_or(Personagem::X_INICIAL);
+        const unsigned long tecla = antes > Personagem::X_INICIAL ? XK_Left : XK_Right;
+        const std::optional<Segurada> s = segurar(partida, antes, tecla, duracao);
+        if (!s) {
+            duracao /= 2;
+            const unsigned long volta = tecla == XK_Left ? XK_Right : XK_Left;
+            partida.tocarAte({volta}, [](const Imagem &quadro) { return Partida::posicaoExata(quadro).has_value(); });
+            continue;
+        }
+        if (s->quadros > 0) {
+            duracao = std::chrono::duration<double>(std::min(0.5, 150 * s->segundos / s->quadros));
+        }
+        // The first hold, of a guessed length, only times the next.
+        if (vez > 0) {
+            fps.push_back(s->quadros / s->segundos);
+            fpsDeCpu.push_back(s->segundosDeCpu > 0 ? s->quadros / s->segundosDeCpu : 0);
+            ++validas;
+        }
     }
+    velocidade.fps.push_back(mediana(fps));
+    velocidade.fpsDeCpu.push_back(mediana(fpsDeCpu));
     partida.sairComEsc();
 }
 
@@ -139,17 +195,25 @@ std::map<std::string, double> medirQuadros(const ServidorX &servidor, const std:
     }
     std::cout << std::fixed << std::setprecision(0) << "In Xvfb at 24 bits, medians of 3 interleaved runs each"
               << (windows.wine ? " (jogo.exe: the Windows build under Wine, Direct3D on GDI)" : "") << ":\n"
-              << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "fps" << std::setw(22)
-              << "start to frame, ms\n";
+              << std::left << std::setw(12) << "program" << std::right << std::setw(10) << "fps" << std::setw(16)
+              << "fps of CPU" << std::setw(22) << "start to frame, ms\n";
     std::map<std::string, double> fps;
     for (const Programa &programa : medidos) {
-        fps[programa.nome] = mediana(velocidades[programa.nome].fps);
+        const Velocidade &v = velocidades[programa.nome];
+        fps[programa.nome] = mediana(v.fps);
         std::cout << std::left << std::setw(12) << programa.nome << std::right << std::setw(10) << fps[programa.nome]
-                  << std::setw(21) << mediana(velocidades[programa.nome].inicioMs) << "\n";
+                  << std::setw(16) << mediana(v.fpsDeCpu) << std::setw(21) << mediana(v.inicioMs) << "\n";
     }
-    std::cout << std::setprecision(3) << "game fps / bare loop fps: " << fps["jogo"] / fps["laco_nu"] << "\n";
+    const Velocidade &jogo = velocidades["jogo"];
+    const Velocidade &nu = velocidades["laco_nu"];
+    std::cout << "game / bare loop, median [lowest, highest of the rounds]:\n"
+              << "  fps                 " << razoes(jogo.fps, nu.fps, 3) << "\n"
+              << "  fps of CPU          " << razoes(jogo.fpsDeCpu, nu.fpsDeCpu, 3) << "\n"
+              << "  start to frame      " << razoes(jogo.inicioMs, nu.inicioMs, 3) << "\n";
     if (windows.wine) {
-        std::cout << "Windows build under Wine fps / game fps: " << fps["jogo.exe"] / fps["jogo"] << "\n";
+        const Velocidade &exe = velocidades["jogo.exe"];
+        std::cout << "Windows build under Wine / game: fps " << razoes(exe.fps, jogo.fps, 3) << ", fps of CPU "
+                  << razoes(exe.fpsDeCpu, jogo.fpsDeCpu, 3) << "\n";
     }
     std::cout << "\n";
     return fps;
@@ -185,7 +249,7 @@ void medirResidente(const ServidorX &servidor, const Programa &jogo, double segu
     const long ultimo = residenteKb(partida.processo().id());
     partida.sairComEsc();
     std::cout << "\nResident memory of the game over " << std::setprecision(0) << segundos << " s (about "
-              << std::setprecision(2) << segundos * fps / 1e6 << " million frames): first " << primeiro
+              << std::setprecision(2) << segundos * fps / 1e6 << " million frames at the fps above): first " << primeiro
               << " kB, largest " << maior << " kB, last " << ultimo << " kB\n";
 }
 
@@ -209,7 +273,7 @@ int main(int argc, char **argv)
         fps = medirQuadros(servidor, programas, windows);
     }
     medirAlocacoes(servidor, programas, fps);
-    const double segundos = argc > 1 ? std::strtod(argv[1], nullptr) : std::ceil(1.0e6 / fps["jogo"]) + 5;
+    const double segundos = argc > 1 ? std::strtod(argv[1], nullptr) : 20;
     medirResidente(servidor, programas[0], segundos, fps["jogo"]);
     return 0;
 }

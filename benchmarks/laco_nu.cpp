@@ -27,8 +27,19 @@ int main()
     while (!key[KEY_ESC]) {
         draw_sprite(buffer, imagem, x, y);
         blit(buffer, screen, 0, 0, 0, 0, Jogo::LARGURA, Jogo::ALTURA);
-        x += key[KEY_RIGHT] - key[KEY_LEFT];
-        y += key[KEY_DOWN] - key[KEY_UP];
+        // Tested as the game tests them: a held key's entry is -1, not 1, so a difference of two moves the wrong way.
+        if (key[KEY_UP]) {
+            --y;
+        }
+        if (key[KEY_DOWN]) {
+            ++y;
+        }
+        if (key[KEY_RIGHT]) {
+            ++x;
+        }
+        if (key[KEY_LEFT]) {
+            --x;
+        }
         clear_bitmap(buffer);
     }
     destroy_bitmap(imagem);

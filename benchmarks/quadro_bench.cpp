@@ -1,7 +1,8 @@
 // What one pass of the frame loop costs on 800 x 600 memory bitmaps at 32, 16 and 8 bits: the game's own pass,
 // the same library calls in a bare loop (the floor), each call alone (where the time goes), and raw memset and
 // memcpy of the same bytes (the machine's limit). Prints Google Benchmark's table, then frames per second and the
-// ratio of each to the floor, from the fastest of repeated, interleaved runs in this one process.
+// ratio of each to the floor, from the fastest of repeated, interleaved runs in this one process, by wall time and
+// by the process's CPU time, which the machine's other work changes less.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
@@ -125,19 +126,21 @@ public:
                 agregados.push_back(corrida);
                 continue;
             }
-            const double quadros = 1e9 / corrida.GetAdjustedRealTime();
             double &melhor = fps[corrida.run_name.str()];
-            melhor = std::max(melhor, quadros);
+            melhor = std::max(melhor, 1e9 / corrida.GetAdjustedRealTime());
+            double &melhorDeCpu = fpsDeCpu[corrida.run_name.str()];
+            melhorDeCpu = std::max(melhorDeCpu, 1e9 / corrida.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(agregados.empty() ? corridas : agregados);
     }
 
     void imprimir() const
     {
-        std::cout << "\nFastest of the repetitions, in frames per second, and the cost of a pass as a ratio to the\n"
-                  << "bare library calls:\n"
-                  << std::left << std::setw(10) << "depth" << std::setw(34) << "what" << std::right << std::setw(12)
-                  << "fps" << std::setw(14) << "cost/floor\n";
+        std::cout
+            << "\nFastest of the repetitions, in frames per second of wall time, and the cost of a pass as a ratio\n"
+            << "to the bare library calls, by wall and by CPU time:\n"
+            << std::left << std::setw(10) << "depth" << std::setw(34) << "what" << std::right << std::setw(12) << "fps"
+            << std::setw(13) << "cost/floor" << std::setw(12) << "CPU\n";
         const std::vector<std::pair<std::string, std::string>> linhas{
             {"BM_PassoDoJogo/%d", "the game's pass"},
             {"BM_ChamadasDaBiblioteca/%d/7", "bare library calls (floor)"},
@@ -146,26 +149,30 @@ public:
             {"BM_ChamadasDaBiblioteca/%d/4", "  clear_bitmap alone"},
             {"BM_MemsetMemcpy/%d", "memcpy + memset (machine limit)"}};
         for (const int profundidade : {32, 16, 8}) {
-            const double piso = valor("BM_ChamadasDaBiblioteca/%d/7", profundidade);
+            const double piso = valor(fps, "BM_ChamadasDaBiblioteca/%d/7", profundidade);
+            const double pisoDeCpu = valor(fpsDeCpu, "BM_ChamadasDaBiblioteca/%d/7", profundidade);
             for (const auto &[modelo, nome] : linhas) {
-                const double medido = valor(modelo, profundidade);
+                const double medido = valor(fps, modelo, profundidade);
+                const double medidoDeCpu = valor(fpsDeCpu, modelo, profundidade);
                 std::cout << std::left << std::setw(10) << std::to_string(profundidade) + " bits" << std::setw(34)
                           << nome << std::right << std::setw(12) << std::fixed << std::setprecision(0) << medido
-                          << std::setw(13) << std::setprecision(3) << (medido > 0 ? piso / medido : 0) << "\n";
+                          << std::setw(13) << std::setprecision(3) << (medido > 0 ? piso / medido : 0) << std::setw(11)
+                          << (medidoDeCpu > 0 ? pisoDeCpu / medidoDeCpu : 0) << "\n";
             }
         }
     }
 
 private:
-    double valor(const std::string &modelo, int profundidade) const
+    static double valor(const std::map<std::string, double> &medidas, const std::string &modelo, int profundidade)
     {
         std::string nome = modelo;
         nome.replace(nome.find("%d"), 2, std::to_string(profundidade));
-        const auto achado = fps.find(nome);
-        return achado != fps.end() ? achado->second : 0.0;
+        const auto achado = medidas.find(nome);
+        return achado != medidas.end() ? achado->second : 0.0;
     }
 
     std::map<std::string, double> fps;
+    std::map<std::string, double> fpsDeCpu;
 };
 
 }  // namespace

@@ -20,8 +20,7 @@ namespace {
 
 // The address space the game needs beyond what it holds at its start (the libraries loaded): its threads' stacks,
 // the library's and Xlib's buffers, the window and the back buffer. Below it Xlib and the library's thread can run
-// out of memory where they cannot say so, and Xlib aborts the process; with the keyboard map changing all along,
-// which makes them read it again and again, every limit from it on played, and limits a few MiB under it aborted.
+// out of memory where they cannot say so, and Xlib aborts the process. docs/robustness.md gives the limits swept.
 constexpr unsigned long FOLGA_DE_MEMORIA_MIB = 23;
 
 // A limit on address space (ulimit -v) too small to play safely is refused before anything else runs short.

@@ -38,9 +38,9 @@ public:
     std::size_t fim() const { return p; }
 
 private:
-    // Whether `pixels` pixels may be drawn from the current position on, after `bytes` more bytes of the stream
-    // that carry them.
-    std::string cabe(long long pixels, std::size_t bytes) const
+    // What keeps `pixels` pixels from being drawn from the current position on, after `bytes` more bytes of the
+    // stream that carry them, or an empty text.
+    std::string problemaAoDesenhar(long long pixels, std::size_t bytes) const
     {
         if (!bmp.tem(p, bytes)) {
             return CORTADO;
@@ -55,7 +55,7 @@ private:
     std::string corrida(std::uint32_t n)
     {
         const std::size_t mais = f.rle24() ? 2 : 0;
-        std::string problema = cabe(n, mais);
+        std::string problema = problemaAoDesenhar(n, mais);
         if (problema.empty()) {
             if (pintor != nullptr) {
                 pintor->corrida(x, y, n, bmp.em(p - 1));
@@ -71,7 +71,7 @@ private:
     std::string literal(std::uint32_t n)
     {
         const std::size_t bytes = f.compressao == BMP_RLE4 ? (n + 1) / 2 : f.rle24() ? 3 * n : n;
-        std::string problema = cabe(n, bytes + (bytes & 1U));
+        std::string problema = problemaAoDesenhar(n, bytes + (bytes & 1U));
         if (problema.empty()) {
             if (pintor != nullptr) {
                 pintor->literal(x, y, n, bmp.em(p));

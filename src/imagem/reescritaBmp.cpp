@@ -20,7 +20,7 @@ constexpr std::uint32_t ROSA = 0xFF00FF;
 constexpr std::uint32_t ROSA_OPACO = 0xFF01FF;
 
 // The rewritten file's pixels: their kind, where they start, and how many bytes they take.
-struct Saida {
+struct PixelsNovos {
     std::uint32_t bits = 0;
     std::uint32_t compressao = BMP_SEM_COMPRESSAO;
     bool comMascaras = false;
@@ -30,12 +30,12 @@ struct Saida {
     std::size_t bytesDosPixels = 0;
     // Written over the file. No pixel grows and the pixels start no later, so when they are made in the order they
     // are stored, none is written over a byte yet to be read.
-    bool noLugar = false;
+    bool sobreOArquivo = false;
 };
 
-Saida saidaDe(const FormatoBmp &f)
+PixelsNovos pixelsNovosDe(const FormatoBmp &f)
 {
-    Saida s;
+    PixelsNovos s;
     if (f.pixelsDaBiblioteca()) {
         s.bits = f.bits;
         s.compressao = f.compressao;
@@ -48,13 +48,13 @@ Saida saidaDe(const FormatoBmp &f)
     s.bytesPorLinha = static_cast<std::size_t>(bytesPorLinhaBmp(f.largura, s.bits));
     s.cores = s.bits <= 8 ? f.cores : 0;
     s.inicioDosPixels = static_cast<std::uint32_t>(CABECALHO + (s.comMascaras ? 12 : 0) + 4 * s.cores);
-    s.noLugar = !f.rle24() && s.bits <= f.bits && s.inicioDosPixels <= f.inicioDosPixels;
+    s.sobreOArquivo = !f.rle24() && s.bits <= f.bits && s.inicioDosPixels <= f.inicioDosPixels;
     return s;
 }
 
 // The headers, the masks and the palette, all read before any byte of the file is written over, in a buffer with
 // room for `capacidade` bytes.
-Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const Saida &s, std::size_t capacidade)
+Bytes cabecalhos(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, std::size_t capacidade)
 {
     Bytes p;
     p.reserve(capacidade);
@@ -104,18 +104,19 @@ void inverterLinhas(unsigned char *pixels, std::size_t bytes, long long altura)
     }
 }
 
-// Makes every rewritten row from its stored row with `fazer(origem, destino)`. Over the file, the rows are made in
-// the order they are stored, and turned bottom-up afterwards where they were not. In a new buffer they are made
-// bottom-up at once, each in a row that stays in the cache and is then appended.
-template <typename Fazer>
-void porLinhas(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino, Fazer fazer)
+// Makes every rewritten row from its stored row with `converterLinha(origem, destino)`. Over the file, the rows are
+// made in the order they are stored, and turned bottom-up afterwards where they were not. In a new buffer they are
+// made bottom-up at once, each in a row that stays in the cache and is then appended.
+template <typename ConverterLinha>
+void reescreverLinhas(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, Bytes &destino,
+                      ConverterLinha converterLinha)
 {
-    if (s.noLugar) {
+    if (s.sobreOArquivo) {
         unsigned char *pixels = destino.data() + s.inicioDosPixels;
         const auto guardada = static_cast<std::size_t>(f.bytesPorLinha());
         for (long long y = 0; y < f.altura; ++y) {
             const auto n = static_cast<std::size_t>(y);
-            fazer(dados + f.inicioDosPixels + n * guardada, pixels + n * s.bytesPorLinha);
+            converterLinha(dados + f.inicioDosPixels + n * guardada, pixels + n * s.bytesPorLinha);
         }
         if (f.deCimaParaBaixo) {
             inverterLinhas(pixels, s.bytesPorLinha, f.altura);
@@ -124,27 +125,27 @@ void porLinhas(const unsigned char *dados, const FormatoBmp &f, const Saida &s, 
     }
     Bytes fila(s.bytesPorLinha, 0);
     for (long long y = 0; y < f.altura; ++y) {
-        fazer(linha(dados, f, y), fila.data());
+        converterLinha(linha(dados, f, y), fila.data());
         destino.insert(destino.end(), fila.begin(), fila.end());
     }
 }
 
-void copiarPixels(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+void copiarPixels(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, Bytes &destino)
 {
     if (!f.rle()) {
-        porLinhas(dados, f, s, destino, [&s](const unsigned char *origem, unsigned char *fila) {
+        reescreverLinhas(dados, f, s, destino, [&s](const unsigned char *origem, unsigned char *fila) {
             if (origem != fila) {
                 std::memmove(fila, origem, s.bytesPorLinha);
             }
         });
-    } else if (s.noLugar) {
+    } else if (s.sobreOArquivo) {
         std::memmove(destino.data() + s.inicioDosPixels, dados + f.inicioDosPixels, f.bytesDosPixels);
     } else {
         destino.insert(destino.end(), dados + f.inicioDosPixels, dados + f.inicioDosPixels + f.bytesDosPixels);
     }
 }
 
-void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, Bytes &destino)
 {
     static const std::array<std::array<unsigned char, 4>, 256> QUATRO = [] {
         std::array<std::array<unsigned char, 4>, 256> tabela{};
@@ -155,7 +156,7 @@ void doisBitsEmOito(const unsigned char *dados, const FormatoBmp &f, const Saida
         }
         return tabela;
     }();
-    porLinhas(dados, f, s, destino, [&s](const unsigned char *origem, unsigned char *fila) {
+    reescreverLinhas(dados, f, s, destino, [&s](const unsigned char *origem, unsigned char *fila) {
         for (std::size_t i = 0; i < s.bytesPorLinha / 4; ++i) {
             std::memcpy(fila + 4 * i, QUATRO.at(origem[i]).data(), 4);
         }
@@ -203,8 +204,9 @@ template <> std::uint32_t palavra<4>(const unsigned char *p)
     return p[0] | (std::uint32_t{p[1]} << 8U) | (std::uint32_t{p[2]} << 16U) | (std::uint32_t{p[3]} << 24U);
 }
 
-// Where one channel lies in a pixel, and its values at 8 bits, rounded to the nearest, from a table. A channel
-// wider than 16 bits is read by its top 16.
+// Where one channel lies in a pixel, and its value at 8 bits: a channel of n bits holding v shows as v × 255 /
+// (2^n − 1) rounded to the nearest, which is never a tie. A channel of up to 16 bits takes it from a table; a wider
+// one, in no common layout, by division, so that every width follows the one rule.
 class Canal {
 public:
     explicit Canal(std::uint32_t m) : mascara(m)
@@ -212,15 +214,13 @@ public:
         while (mascara != 0 && ((mascara >> deslocamento) & 1U) == 0) {
             ++deslocamento;
         }
-        std::uint32_t maximo = mascara >> deslocamento;
-        while (maximo > 0xFFFF) {
-            maximo >>= 1U;
-            ++deslocamento;
-        }
-        metade = (maximo + 1) / 2;
-        tabela.resize(std::size_t{maximo} + 1);
-        for (std::uint32_t v = 0; v <= maximo && maximo != 0; ++v) {
-            tabela[v] = static_cast<unsigned char>((v * 255 + maximo / 2) / maximo);
+        maximo = mascara >> deslocamento;
+        metade = static_cast<std::uint32_t>((std::uint64_t{maximo} + 1) / 2);
+        if (maximo <= 0xFFFF) {
+            tabela.resize(std::size_t{maximo} + 1);
+            for (std::uint32_t v = 0; v <= maximo && maximo != 0; ++v) {
+                tabela[v] = oitoBits(v, maximo);
+            }
         }
     }
     bool existe() const { return mascara != 0; }
@@ -229,16 +229,29 @@ public:
     struct Leitura {
         std::uint32_t mascara;
         unsigned deslocamento;
+        std::uint32_t maximo;
         std::uint32_t metade;
-        const unsigned char *oito;
+        const unsigned char *oito;  // null for a channel wider than 16 bits
         std::uint32_t valor(std::uint32_t pixel) const { return (pixel & mascara) >> deslocamento; }
-        std::uint32_t oitoBits(std::uint32_t pixel) const { return oito[valor(pixel)]; }
+        std::uint32_t oitoBits(std::uint32_t pixel) const
+        {
+            return oito != nullptr ? oito[valor(pixel)] : Canal::oitoBits(valor(pixel), maximo);
+        }
     };
-    Leitura leitura() const { return {mascara, deslocamento, metade, tabela.data()}; }
+    Leitura leitura() const
+    {
+        return {mascara, deslocamento, maximo, metade, tabela.empty() ? nullptr : tabela.data()};
+    }
 
 private:
+    static unsigned char oitoBits(std::uint32_t v, std::uint32_t maximo)
+    {
+        return static_cast<unsigned char>((std::uint64_t{v} * 255 + maximo / 2) / maximo);
+    }
+
     std::uint32_t mascara;
     unsigned deslocamento = 0;
+    std::uint32_t maximo = 0;
     std::uint32_t metade = 0;
     std::vector<unsigned char> tabela;
 };
@@ -247,7 +260,7 @@ private:
 // places 32-bit BI_RGB has them, as in most files with alpha, their bits are kept as they are and the tables are
 // passed by.
 template <std::size_t BYTES, bool RGB888>
-void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, Bytes &destino)
 {
     const Canal vermelho(f.mascaras[0]);
     const Canal verde(f.mascaras[1]);
@@ -264,7 +277,7 @@ void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida 
     };
     const std::uint32_t rosa = comAlfa ? ROSA_OPACO : ROSA;
     const Campos c{vermelho.leitura(), verde.leitura(), azul.leitura(), alfa.leitura(), rosa, f.largura};
-    porLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
+    reescreverLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
         const Campos k = c;  // in registers, since the bytes written could alias it where it lies
         for (long long x = 0; x < k.largura; ++x, origem += BYTES, fila += 4) {
             const std::uint32_t v = palavra<BYTES>(origem);
@@ -276,7 +289,7 @@ void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida 
 }
 
 template <std::size_t BYTES>
-void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+void camposEmRgb32(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, Bytes &destino)
 {
     const auto &m = f.mascaras;
     if (BYTES == 4 && m[0] == 0xFF0000U && m[1] == 0xFF00U && m[2] == 0xFFU) {
@@ -317,7 +330,7 @@ std::uint32_t alfa64(const unsigned char *pixel)
     return std::min(v, INTEIRO_64) & (0U - std::uint32_t{v < SINAL_64});
 }
 
-void bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida &s, Bytes &destino)
+void bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, const PixelsNovos &s, Bytes &destino)
 {
     const bool comAlfa = algumAlfa(dados, f, 8, alfa64);
     // Opaque where the clipped alpha is at least half. That is where the stored alpha, read unsigned, lies from half
@@ -331,7 +344,7 @@ void bits64EmRgb32(const unsigned char *dados, const FormatoBmp &f, const Saida 
     };
     const Bits64 c{tabelaSrgb(), comAlfa ? INTEIRO_64 / 2 : 0, comAlfa ? SINAL_64 - INTEIRO_64 / 2 : 0xFFFFFFFFU,
                    comAlfa ? ROSA_OPACO : ROSA, f.largura};
-    porLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
+    reescreverLinhas(dados, f, s, destino, [&c](const unsigned char *origem, unsigned char *fila) {
         const Bits64 k = c;  // in registers, as above
         for (long long x = 0; x < k.largura; ++x, origem += 8, fila += 4) {
             const std::uint32_t cor = (std::uint32_t{k.srgb[canal64(origem, 2)]} << 16U) |
@@ -364,7 +377,8 @@ private:
     long long linha;
 };
 
-void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, const Saida &s, Bytes &destino)
+void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, const PixelsNovos &s,
+                  Bytes &destino)
 {
     const std::size_t inicio = destino.size();
     Bytes fila(s.bytesPorLinha, 0);
@@ -381,7 +395,7 @@ void rle24EmRgb24(const unsigned char *dados, std::size_t tamanho, const Formato
 }
 
 // With `destino` the file's own buffer where the pixels are rewritten over it, already holding the new headers.
-void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, const Saida &s,
+void reescreverPixels(const unsigned char *dados, std::size_t tamanho, const FormatoBmp &f, const PixelsNovos &s,
                       Bytes &destino)
 {
     if (f.pixelsDaBiblioteca()) {
@@ -406,15 +420,15 @@ Bytes reescreverBmp(Bytes arquivo, const FormatoBmp &formato)
     if (formato.doLeitor()) {
         return arquivo;
     }
-    const Saida saida = saidaDe(formato);
-    if (!saida.noLugar) {
-        Bytes novo = cabecalhos(arquivo.data(), formato, saida, saida.inicioDosPixels + saida.bytesDosPixels);
-        reescreverPixels(arquivo.data(), arquivo.size(), formato, saida, novo);
+    const PixelsNovos novos = pixelsNovosDe(formato);
+    if (!novos.sobreOArquivo) {
+        Bytes novo = cabecalhos(arquivo.data(), formato, novos, novos.inicioDosPixels + novos.bytesDosPixels);
+        reescreverPixels(arquivo.data(), arquivo.size(), formato, novos, novo);
         return novo;
     }
-    const Bytes novos = cabecalhos(arquivo.data(), formato, saida, saida.inicioDosPixels);
-    std::copy(novos.begin(), novos.end(), arquivo.begin());
-    reescreverPixels(arquivo.data(), arquivo.size(), formato, saida, arquivo);
-    arquivo.resize(saida.inicioDosPixels + saida.bytesDosPixels);
+    const Bytes antesDosPixels = cabecalhos(arquivo.data(), formato, novos, novos.inicioDosPixels);
+    std::copy(antesDosPixels.begin(), antesDosPixels.end(), arquivo.begin());
+    reescreverPixels(arquivo.data(), arquivo.size(), formato, novos, arquivo);
+    arquivo.resize(novos.inicioDosPixels + novos.bytesDosPixels);
     return arquivo;
 }

@@ -9,7 +9,7 @@ namespace {
 // What to do with a file that breaks the format.
 constexpr const char *DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
 
-bool umDe(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
+bool estaEntre(std::uint32_t valor, std::initializer_list<std::uint32_t> aceitos)
 {
     return std::find(aceitos.begin(), aceitos.end(), valor) != aceitos.end();
 }
@@ -42,10 +42,14 @@ std::size_t fimDasMascaras(const FormatoBmp &f)
     return std::max(fimDaInfo, BMP_MASCARAS + 4 * quantas);
 }
 
-// The palette rule. A palette picture's colours are the entries its header states, up to 2^bits, or 2^bits where
-// it states none (a count of 0, or a header without the field). A stated palette must lie whole before the pixels,
-// or the file is refused as damaged. An unstated one is the entries that lie whole before the pixels, up to 2^bits,
-// even none. A pixel whose index lies past the palette shows black.
+// The palette rule. A palette picture (1 to 8 bits) has at most 2^bits colours. Where the header states a count
+// (colours used: Windows headers of 40 bytes and more, and OS/2's of 64), the palette is the first of those entries,
+// up to 2^bits; they must lie whole before the pixels, or the file is refused as damaged. Entries stated past 2^bits
+// are never read, and need not be there. Where the header states none (a count of 0, or OS/2's headers of 12 and 16
+// bytes, which have no such field), the palette is the entries that lie whole before the pixels, up to 2^bits, even
+// none. An entry is whole when its three colour bytes lie before the pixels; its fourth carries nothing. A pixel
+// whose index lies past the palette shows black. A true-colour picture's colour table, and the count it states,
+// are not read.
 long long coresDoCabecalho(const FormatoBmp &f)
 {
     const long long maximo = 1LL << f.bits;
@@ -91,7 +95,7 @@ bool bitsAceitos(const FormatoBmp &f)
 {
     switch (f.compressao) {
     case BMP_SEM_COMPRESSAO:
-        return f.os2 ? umDe(f.bits, {1, 4, 8, 24}) : umDe(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
+        return f.os2 ? estaEntre(f.bits, {1, 4, 8, 16, 24, 32}) : estaEntre(f.bits, {1, 2, 4, 8, 16, 24, 32, 64});
     case BMP_RLE8:
         return f.bits == 8;
     case BMP_RLE4:
@@ -99,7 +103,7 @@ bool bitsAceitos(const FormatoBmp &f)
     case BMP_OS2_RLE24:
         return f.rle24() && f.bits == 24;
     default:
-        return f.comCampos() && umDe(f.bits, {16, 32});
+        return f.comCampos() && estaEntre(f.bits, {16, 32});
     }
 }
 
@@ -145,6 +149,7 @@ std::string verificarMascaras(const FormatoBmp &f)
         }
         usados |= mascara;
     }
+    // Masks that are all 0 name no colour at all, alpha or not: the file does not say what its pixels are.
     if ((f.mascaras[0] | f.mascaras[1] | f.mascaras[2]) == 0) {
         return std::string("its bit field masks hold no colour") + DANIFICADO;
     }
@@ -167,6 +172,8 @@ std::string verificarPaleta(const BytesDoArquivo &bmp, const FormatoBmp &f)
     return "";
 }
 
+// Every row must be whole with its padding to 32 bits, the last one too: a file short of only that padding is cut
+// short like any other, as the format lays its rows out.
 std::string verificarPixels(const BytesDoArquivo &bmp, FormatoBmp &f)
 {
     if (static_cast<long long>(f.inicioDosPixels) + f.bytesPorLinha() * f.altura >
@@ -250,14 +257,14 @@ std::string lerFormato(const BytesDoArquivo &bmp, FormatoBmp &f)
     }
     f.inicioDosPixels = bmp.u32(BMP_INICIO_DOS_PIXELS);
     f.info = bmp.u32(BMP_TAMANHO_DA_INFO);
-    if (!umDe(f.info, TAMANHOS_DA_INFO)) {
+    if (!estaEntre(f.info, TAMANHOS_DA_INFO)) {
         return "its info header is " + std::to_string(f.info) + " bytes long, which is no version of the format (" +
                tamanhosDaInfo() + " bytes)" + DANIFICADO;
     }
     if (!bmp.tem(0, BMP_CABECALHO_ARQUIVO + f.info)) {
         return std::string("its header is cut short") + DANIFICADO;
     }
-    f.os2 = umDe(f.info, {BMP_INFO_OS2, BMP_INFO_OS2_CURTA, BMP_INFO_OS2_LONGA});
+    f.os2 = estaEntre(f.info, {BMP_INFO_OS2, BMP_INFO_OS2_CURTA, BMP_INFO_OS2_LONGA});
     lerCampos(bmp, f);
     f.inicioDaPaleta = fimDasMascaras(f);
     if (!bmp.tem(0, f.inicioDaPaleta)) {

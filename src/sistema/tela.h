@@ -3,9 +3,6 @@
 #ifndef TELA_H
 #define TELA_H
 
-// Exit status of a run whose display went away.
-constexpr int SAIDA_SEM_TELA = 1;
-
 // From now on, a display that goes away ends the process at once with SAIDA_SEM_TELA, after a message on standard
 // error, and a connection closed for want of memory with the failure status; call it before the library starts,
 // which connects to the display.

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "falha.h"
 #include "sistema/memoriaDaJanela.h"
+#include "sistema/saidas.h"
 #include "sistema/tela.h"
 
 namespace {

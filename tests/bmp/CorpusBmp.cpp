@@ -551,6 +551,40 @@ Bmp comRosa(Bmp bmp)
     return bmp;
 }
 
+Bmp nasFronteiras(std::array<std::uint32_t, 3> mascaras)
+{
+    // 510 pixels: two for each of the 255 steps.
+    constexpr std::size_t LARGURA = 30;
+    constexpr std::size_t ALTURA = 17;
+    Bmp bmp;
+    bmp.largura = static_cast<std::int32_t>(LARGURA);
+    bmp.altura = static_cast<std::int32_t>(ALTURA);
+    bmp.bits = 32;
+    bmp.compressao = 3;
+    bmp.mascaras = {mascaras[0], mascaras[1], mascaras[2]};
+    bmp.pixels.resize(LARGURA * ALTURA * 4);
+    bmp.figura.resize(LARGURA * ALTURA);
+    for (std::size_t i = 0; i < bmp.figura.size(); ++i) {
+        // The value v of a channel of maximum m is k at 8 bits from the first v with v × 255 + m / 2 >= k × m on.
+        const std::uint64_t k = i / 2 + 1;
+        std::uint32_t palavra = 0;
+        for (const std::uint32_t mascara : mascaras) {
+            const std::uint64_t m = mascara >> deslocamento(mascara);
+            const std::uint64_t primeiro = m == 0 ? 0 : (k * m - m / 2 + 254) / 255;
+            const std::uint64_t v = i % 2 == 0 && primeiro > 0 ? primeiro - 1 : primeiro;
+            palavra |= static_cast<std::uint32_t>(v << deslocamento(mascara));
+        }
+        // Rows are stored bottom-up.
+        const std::size_t guardada = ALTURA - 1 - i / LARGURA;
+        for (std::size_t b = 0; b < 4; ++b) {
+            bmp.pixels.at((guardada * LARGURA + i % LARGURA) * 4 + b) =
+                static_cast<unsigned char>((palavra >> (8 * b)) & 0xFFU);
+        }
+        bmp.figura[i] = daPalavra(palavra, {mascaras[0], mascaras[1], mascaras[2], 0});
+    }
+    return bmp;
+}
+
 std::vector<FiguraBmp> figurasDoLeitor()
 {
     std::vector<FiguraBmp> figuras;
@@ -558,7 +592,7 @@ std::vector<FiguraBmp> figurasDoLeitor()
         figuras.push_back({"rgb" + std::to_string(bits) + "_13x7", [=] { return semCompressao(bits, 13, 7); }});
         figuras.push_back({"rgb" + std::to_string(bits) + "_1x1", [=] { return semCompressao(bits, 1, 1); }});
     }
-    for (const int bits : {1, 4, 8, 24}) {
+    for (const int bits : {1, 4, 8, 24, 32}) {
         figuras.push_back({"os2_" + std::to_string(bits) + "_13x7", [=] { return semCompressao(bits, 13, 7, true); }});
     }
     figuras.push_back({"campos888_13x7", [] { return camposDeBits(32, 13, 7); }});
@@ -588,6 +622,20 @@ std::vector<FiguraBmp> figurasDoLeitor()
                            bmp.paleta = paletaDe(16);
                            return bmp;
                        }});
+    // A true-colour picture's colour table is not read, nor the count it states, which here does not fit.
+    figuras.push_back({"rgb24_tabela_de_300_declaradas_com_16_13x7", [] {
+                           Bmp bmp = semCompressao(24, 13, 7);
+                           bmp.paleta = paletaDe(16);
+                           bmp.coresForcadas = 300;
+                           return bmp;
+                       }});
+    // A stated palette longer than 4 bits can index: its first 16 entries are the palette, and only they must be
+    // there.
+    figuras.push_back({"rgb4_300_declaradas_com_16_13x7", [] {
+                           Bmp bmp = semCompressao(4, 13, 7);
+                           bmp.coresForcadas = 300;
+                           return bmp;
+                       }});
     return figuras;
 }
 
@@ -614,11 +662,28 @@ void cabecalhosReescritos(Figuras &figuras)
     figuras.poe("v108_rle8_13x7", [=] { return mudado(rle(8, 13, 7), [](Bmp &b) { b.info = 108; }); });
     figuras.poe("v124_rle4_13x7", [=] { return mudado(rle(4, 13, 7), [](Bmp &b) { b.info = 124; }); });
     for (const std::uint32_t info : {16U, 64U}) {
-        for (const int bits : {1, 4, 8, 24}) {
+        for (const int bits : {1, 4, 8, 16, 24, 32}) {
             figuras.poe("os2v2_" + std::to_string(info) + "_rgb" + std::to_string(bits) + "_13x7",
                         [=] { return mudado(semCompressao(bits, 13, 7, true), [=](Bmp &b) { b.info = info; }); });
         }
     }
+    // OS/2's 64-byte header states how many colours its palette holds, as a Windows header does: 5 of the 16
+    // entries written, so the pixels past them are black.
+    figuras.poe("os2v2_64_rgb8_5_declaradas_com_16_13x7", [] {
+        Bmp bmp = mudado(semCompressao(8, 13, 7, true), [](Bmp &b) {
+            b.info = 64;
+            b.paleta.resize(16);
+        });
+        const Bmp curta = mudado(bmp, [](Bmp &b) { b.paleta.resize(5); });
+        for (int y = 0; y < bmp.altura; ++y) {
+            for (int x = 0; x < bmp.largura; ++x) {
+                pixelDa(bmp, x, y) = daPaleta(curta, indice(x, y, 256));
+            }
+        }
+        bmp.coresForcadas = 5;
+        return bmp;
+    });
+    figuras.poe("os2_rgb16_13x7", [] { return semCompressao(16, 13, 7, true); });
     figuras.poe("os2v2_64_rle8_13x7", [] {
         return mudado(rle(8, 13, 7), [](Bmp &b) {
             b.os2 = true;
@@ -698,6 +763,10 @@ void mascarasReescritas(Figuras &figuras)
                         [=] { return mudado(comMascaras(bits, 13, 7, mascara), [=](Bmp &b) { b.info = info; }); });
         }
     }
+    // Channels wider than 16 bits, rounded as every other width is.
+    figuras.poe("campos_r24_b8_fronteiras_30x17", [] { return nasFronteiras({0xFFFFFF00, 0, 0xFF}); });
+    figuras.poe("campos_r19_g10_b3_fronteiras_30x17", [] { return nasFronteiras({0xFFFFE000, 0x1FF8, 0x7}); });
+    figuras.poe("campos_g32_fronteiras_30x17", [] { return nasFronteiras({0, 0xFFFFFFFF, 0}); });
     figuras.poe("v124_alfa_zerado_13x7", [] {
         return mudado(comMascaras(32, 13, 7, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true), [](Bmp &b) { b.info = 124; });
     });
@@ -987,7 +1056,8 @@ void tiposRuins(Ruins &ruins)
                                           [](Bmp &b) { b.info = 124; })),
                         BMP_PLANOS, planos));
     }
-    for (const std::uint16_t bits : {16, 32, 64}) {
+    // OS/2 knows no 2- or 64-bit pixels.
+    for (const std::uint16_t bits : {2, 64}) {
         Bmp os2Alto = semCompressao(24, 16, 8, true);
         os2Alto.bits = bits;
         ruins.poe("os2_" + std::to_string(bits) + "_bits", os2Alto);
@@ -1057,6 +1127,11 @@ void posicoesRuins(Ruins &ruins)
     ruins.poe("paleta_declarada_com_entrada_de_dois_bytes",
               mudado(comEntradaCortada(semCompressao(4, 16, 8), 2),
                      [](Bmp &b) { b.coresForcadas = static_cast<std::uint32_t>(b.paleta.size()); }));
+    ruins.poe("os2v2_64_paleta_de_20_com_16", mudado(semCompressao(8, 16, 8, true), [](Bmp &b) {
+                  b.info = 64;
+                  b.paleta.resize(16);
+                  b.coresForcadas = 20;
+              }));
     Bmp paletaDeclarada = semCompressao(8, 16, 8);
     paletaDeclarada.coresForcadas = 200;
     paletaDeclarada.paleta.resize(100);
@@ -1065,6 +1140,10 @@ void posicoesRuins(Ruins &ruins)
         pixelsCurtos.pixels.pop_back();
         ruins.poe("pixels_curtos_" + std::to_string(pixelsCurtos.bits), pixelsCurtos);
     }
+    // 13 pixels of 3 bytes take 39 of a row's 40: only the last row's padding is missing.
+    Bmp semEnchimento = semCompressao(24, 13, 8);
+    semEnchimento.pixels.pop_back();
+    ruins.poe("pixels_sem_o_ultimo_enchimento", semEnchimento);
 }
 
 // RLE streams: runs and literals past the row, moves outside, rows past the last, no end, cut short; and on the

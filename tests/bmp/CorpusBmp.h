@@ -80,6 +80,9 @@ Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo);
 Bmp comEntradaCortada(Bmp bmp, std::uint32_t cortados = 1);
 // A bit-field picture with every other pixel's colour made the mask colour, its alpha kept.
 Bmp comRosa(Bmp bmp);
+// 32-bit bit fields without alpha, 30 x 17, whose every colour channel holds, for each of the 255 steps of its
+// 8-bit value, the last value that rounds below the step and the first that rounds to it.
+Bmp nasFronteiras(std::array<std::uint32_t, 3> mascaras);
 
 // A valid picture with the file it is written as.
 struct FiguraBmp {

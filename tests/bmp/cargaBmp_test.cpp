@@ -342,14 +342,14 @@ TEST_F(LeituraBmpTest, RewritesOverTheFilesOwnBytesWhereTheNewFormFitsInThem)
         {"v124_argb8888_32_13x7", true}, {"cima_rgb64_13x7", true},    {"cima_rgb24_13x7", true},
         {"v108_rle8_13x7", true},        {"rgb2_13x7", false},         {"campos_rgb444_16_13x7", false},
         {"os2v2_rle24_13x7", false},     {"os2v2_16_rgb4_13x7", false}};
-    for (const auto &[nome, noLugar] : casos) {
+    for (const auto &[nome, sobreOArquivo] : casos) {
         SCOPED_TRACE(nome);
         Bytes bytes = serializar(figura(nome));
         FormatoBmp f;
         ASSERT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
         const unsigned char *arquivo = bytes.data();
         const Bytes feito = reescreverBmp(std::move(bytes), f);
-        EXPECT_EQ(feito.data() == arquivo, noLugar);
+        EXPECT_EQ(feito.data() == arquivo, sobreOArquivo);
     }
 }
 

@@ -87,7 +87,9 @@ TEST_P(FiguraTest, TheWindowShowsThePictureAsItsFileSays)
 INSTANTIATE_TEST_SUITE_P(Reescritas, FiguraTest,
                          ::testing::Values("v124_argb8888_32_13x7", "cima_v124_alfa8888_13x7", "cima_rgb24_13x7",
                                            "cima_rgb2_13x7", "v124_rle4_13x7", "campos565_tabela_de_cores_13x7",
-                                           "alfa6_argb8888_13x7", "os2v2_rle24_13x7", "rgb64_13x7", "rgb16_13x7"),
+                                           "alfa6_argb8888_13x7", "os2v2_rle24_13x7", "rgb64_13x7", "rgb16_13x7",
+                                           "os2_rgb16_13x7", "os2v2_64_rgb32_13x7",
+                                           "campos_r19_g10_b3_fronteiras_30x17"),
                          [](const ::testing::TestParamInfo<std::string> &caso) { return caso.param; });
 
 // Opaque pixels of the mask colour in a picture with alpha, and transparent ones, at each depth of the screen:
