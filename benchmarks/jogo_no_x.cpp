@@ -109,7 +109,7 @@ struct Velocidade {
 // One round of a program: its start, then 16 holds towards the screen's middle, each timed from the last to move
 // the picture about 150 pixels, which keeps it on the screen however late the program sees a key; the frame rates
 // are the medians of the holds', wall and CPU, since a hold as short as that is read with the delays of the key's
-// way to the program. A hold that still took it off is left out, and taps of the other arrow bring it back.
+// way to the program. A hold that still took it off is left out, and the other arrow brings it back.
 void medirVelocidade(const ServidorX &servidor, const Programa &programa, Velocidade &velocidade)
 {
     const auto partida0 = Relogio::now();
@@ -125,7 +125,12 @@ void medirVelocidade(const ServidorX &servidor, const Programa &programa, Veloci
         if (!s) {
             duracao /= 2;
             const unsigned long volta = tecla == XK_Left ? XK_Right : XK_Left;
-            partida.tocarAte({volta}, [](const Imagem &quadro) { return Partida::posicaoExata(quadro).has_value(); });
+            partida.cliente().tecla(volta, true);
+            partida.cliente().esperarQuadro(
+                partida.janela(), [](const Imagem &quadro) { return Partida::posicaoExata(quadro).has_value(); },
+                std::chrono::seconds(20));
+            partida.cliente().tecla(volta, false);
+            partida.cliente().esperarParado(partida.janela());
             continue;
         }
         if (s->quadros > 0) {
