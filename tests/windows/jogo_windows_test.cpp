@@ -430,8 +430,8 @@ struct Lance {
 // Why held arrows under openbox once moved the picture sideways or not at all, read in Wine's dinput and event
 // traces and in the frames themselves: no key was lost. Each release reached DirectInput ("setting key cd to 00")
 // and the game's input thread took it within a millisecond; focus and DirectInput's acquisition came before the
-// first press. The unpaced game moves the picture 3,500 to 4,700 pixels a second under Wine, and holding an arrow
-// until a capture showed 40 pixels took 80 to 120 ms from press to release: Right took the picture 326 to 439
+// first press. The unpaced game moved the picture 3,500 to 4,300 pixels a second under Wine, and holding an arrow
+// until a capture showed 40 pixels took 78 to 93 ms from press to release: Right took the picture 326 to 439
 // pixels, to the window's right edge, Down took the rest of it off the screen, and the position read from frames
 // that no longer held it was made up (796, 588). So Down "went sideways" and Left and Up "moved" 0 pixels. Here the
 // harness grants the passes, waits for the game to see each key down and up, and judges exact distances.
