@@ -87,7 +87,7 @@ bool Compasso::esperarJogo(std::chrono::milliseconds espera)
     return conexao >= 0 && lerQuadro(limite);
 }
 
-bool Compasso::enviar(const std::string &linha)
+bool Compasso::enviar(const std::string &linha) const
 {
     std::size_t feito = 0;
     while (conexao >= 0 && feito < linha.size()) {
@@ -139,8 +139,8 @@ bool Compasso::lerQuadro(std::chrono::steady_clock::time_point limite)
 bool Compasso::passos(unsigned long quantos, std::chrono::milliseconds espera)
 {
     const unsigned long esperado = atual + quantos;
-    return enviar("passos " + std::to_string(quantos) + "\n") &&
-           lerQuadro(std::chrono::steady_clock::now() + espera) && atual == esperado;
+    return enviar("passos " + std::to_string(quantos) + "\n") && lerQuadro(std::chrono::steady_clock::now() + espera) &&
+           atual == esperado;
 }
 
 std::set<int> Compasso::teclas(std::chrono::milliseconds espera)

@@ -32,7 +32,7 @@ public:
     void soltar();
 
 private:
-    bool enviar(const std::string &linha);
+    bool enviar(const std::string &linha) const;
     bool receber(std::string &linha, std::chrono::steady_clock::time_point limite);
     bool lerQuadro(std::chrono::steady_clock::time_point limite);
     void fechar();

@@ -171,8 +171,8 @@ void quadroMostrado()
 
 }  // namespace
 
-extern "C" void blit(BITMAP *origem, BITMAP *destino, int origemX, int origemY, int destinoX, int destinoY,
-                     int largura, int altura)
+extern "C" void blit(BITMAP *origem, BITMAP *destino, int origemX, int origemY, int destinoX, int destinoY, int largura,
+                     int altura)
 {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym gives the library's own function.
     static const auto copiar = reinterpret_cast<Copia>(dlsym(RTLD_NEXT, "blit"));

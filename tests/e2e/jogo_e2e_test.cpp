@@ -156,18 +156,20 @@ TEST_P(SetasTest, HeldKeysMoveThePictureOnePixelAPassTheirWay)
     EXPECT_EQ(diferencas(quadroDoJogo(x, y), *parado, 24), 0) << "the picture moved with no key held";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Teclas, SetasTest,
-    ::testing::Values(CasoDeSetas{"esquerda", {XK_Left}, -1, 0}, CasoDeSetas{"direita", {XK_Right}, 1, 0},
-                      CasoDeSetas{"cima", {XK_Up}, 0, -1}, CasoDeSetas{"baixo", {XK_Down}, 0, 1},
-                      CasoDeSetas{"cima_e_direita", {XK_Up, XK_Right}, 1, -1},
-                      CasoDeSetas{"baixo_e_esquerda", {XK_Down, XK_Left}, -1, 1},
-                      CasoDeSetas{"esquerda_e_direita", {XK_Left, XK_Right}, 0, 0},
-                      CasoDeSetas{"cima_e_baixo", {XK_Up, XK_Down}, 0, 0},
-                      CasoDeSetas{"esquerda_direita_e_baixo", {XK_Left, XK_Right, XK_Down}, 0, 1},
-                      CasoDeSetas{"cima_baixo_e_direita", {XK_Up, XK_Down, XK_Right}, 1, 0},
-                      CasoDeSetas{"as_quatro", {XK_Left, XK_Right, XK_Up, XK_Down}, 0, 0}),
-    [](const ::testing::TestParamInfo<CasoDeSetas> &caso) { return std::string(caso.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
+                         ::testing::Values(CasoDeSetas{"esquerda", {XK_Left}, -1, 0},
+                                           CasoDeSetas{"direita", {XK_Right}, 1, 0},
+                                           CasoDeSetas{"cima", {XK_Up}, 0, -1}, CasoDeSetas{"baixo", {XK_Down}, 0, 1},
+                                           CasoDeSetas{"cima_e_direita", {XK_Up, XK_Right}, 1, -1},
+                                           CasoDeSetas{"baixo_e_esquerda", {XK_Down, XK_Left}, -1, 1},
+                                           CasoDeSetas{"esquerda_e_direita", {XK_Left, XK_Right}, 0, 0},
+                                           CasoDeSetas{"cima_e_baixo", {XK_Up, XK_Down}, 0, 0},
+                                           CasoDeSetas{"esquerda_direita_e_baixo", {XK_Left, XK_Right, XK_Down}, 0, 1},
+                                           CasoDeSetas{"cima_baixo_e_direita", {XK_Up, XK_Down, XK_Right}, 1, 0},
+                                           CasoDeSetas{"as_quatro", {XK_Left, XK_Right, XK_Up, XK_Down}, 0, 0}),
+                         [](const ::testing::TestParamInfo<CasoDeSetas> &caso) {
+                             return std::string(caso.param.nome);
+                         });
 
 // An edge, the passes that take the picture across it, and the key that brings it back.
 struct CasoDeBorda {
@@ -196,20 +198,20 @@ TEST_P(BordaTest, ThePictureCrossesTheEdgeAndComesBackWhole)
     EXPECT_EQ(diferencas(quadroDoJogo(350 + caso.passoX * quase, 250 + caso.passoY * quase), cortado, 24), 0);
     const Imagem fora = segurar({caso.ida}, 1);
     EXPECT_TRUE(fora.acesa().vazia()) << "the picture is still on the screen";
-    EXPECT_EQ(diferencas(quadroDoJogo(350 + caso.passoX * caso.passos, 250 + caso.passoY * caso.passos), fora, 24),
-              0);
+    EXPECT_EQ(diferencas(quadroDoJogo(350 + caso.passoX * caso.passos, 250 + caso.passoY * caso.passos), fora, 24), 0);
     const Imagem volta = segurar({caso.volta}, static_cast<unsigned long>(caso.passos));
     EXPECT_EQ(diferencas(quadroDoJogo(350, 250), volta, 24), 0);
 }
 
 // The picture starts at (350, 250), 100 pixels a side, in an 800 by 600 window.
-INSTANTIATE_TEST_SUITE_P(
-    Bordas, BordaTest,
-    ::testing::Values(CasoDeBorda{"esquerda", XK_Left, XK_Right, -1, 0, 450},
-                      CasoDeBorda{"direita", XK_Right, XK_Left, 1, 0, 450},
-                      CasoDeBorda{"topo", XK_Up, XK_Down, 0, -1, 350},
-                      CasoDeBorda{"base", XK_Down, XK_Up, 0, 1, 350}),
-    [](const ::testing::TestParamInfo<CasoDeBorda> &caso) { return std::string(caso.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Bordas, BordaTest,
+                         ::testing::Values(CasoDeBorda{"esquerda", XK_Left, XK_Right, -1, 0, 450},
+                                           CasoDeBorda{"direita", XK_Right, XK_Left, 1, 0, 450},
+                                           CasoDeBorda{"topo", XK_Up, XK_Down, 0, -1, 350},
+                                           CasoDeBorda{"base", XK_Down, XK_Up, 0, 1, 350}),
+                         [](const ::testing::TestParamInfo<CasoDeBorda> &caso) {
+                             return std::string(caso.param.nome);
+                         });
 
 TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
 {
