@@ -1,6 +1,7 @@
 // The Windows build as scripts/windows packs it: the zip unpacked on its own into a folder whose name holds a space
 // and a non-ASCII letter, the executable's form read with MinGW's binutils, and the game played under Wine in a
-// private Xvfb, seen and driven through Xlib and XTest as on Linux, with no window manager and under openbox.
+// private Xvfb, seen and driven through Xlib and XTest as on Linux, with no window manager and under openbox; and the
+// paced test build that scripts/windows makes beside the zip, for exact distances.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
