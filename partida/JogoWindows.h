@@ -8,9 +8,10 @@
 
 #include "PastaTemporaria.h"
 
-// The zip that scripts/windows makes, and the Wine prefixes of this build tree: for a server without a window
-// manager, and for one with.
+// The zip that scripts/windows makes, the paced test build it makes beside it, and the Wine prefixes of this build
+// tree: for a server without a window manager, and for one with.
 extern const std::string ZIP_WINDOWS;
+extern const std::string COMPASSADO_WINDOWS;
 extern const std::string PREFIXO_WINE;
 extern const std::string PREFIXO_WINE_GERENCIADO;
 
@@ -21,6 +22,9 @@ public:
 
     // The folder, which holds jogo.exe with Arquivos beside it: the game is started from there.
     const std::filesystem::path &pasta() const { return temporaria.caminho(); }
+    // Puts the paced test build beside jogo.exe, where it finds the same picture, and returns its name there;
+    // throws when scripts/windows has not made it.
+    std::string compassado() const;
 
 private:
     PastaTemporaria temporaria;

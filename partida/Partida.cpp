@@ -47,12 +47,14 @@ const std::map<unsigned long, int> &escancodigos()
     return tabela;
 }
 
-// A paced run has the pace's shim preloaded and is told where the harness listens. The sanitizers' runtime would
-// refuse to start behind a library loaded before it; the shim needs none of its checks.
+// A paced run is told where the harness listens, and a Linux one has the pace's shim preloaded. The sanitizers'
+// runtime would refuse to start behind a library loaded before it; the shim needs none of its checks.
 Execucao comRitmo(Execucao execucao, Ritmo ritmo, const Compasso &compasso)
 {
-    if (ritmo == Ritmo::Compassado) {
+    if (ritmo != Ritmo::Livre) {
         execucao.ambiente["JOGO_COMPASSO"] = compasso.porta();
+    }
+    if (ritmo == Ritmo::Compassado) {
         precarregar(execucao, COMPASSO);
         const auto &asan = execucao.ambiente["ASAN_OPTIONS"];
         const char *herdado = std::getenv("ASAN_OPTIONS");
@@ -78,7 +80,7 @@ Partida::Partida(const ServidorX &servidor, Execucao execucao, const std::string
         return;
     }
     x->apontarPara(*achada);
-    if (ritmo == Ritmo::Compassado) {
+    if (ritmo != Ritmo::Livre) {
         if (!compasso.esperarJogo(30s)) {
             return;
         }

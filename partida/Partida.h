@@ -25,8 +25,10 @@ Execucao execucaoDoJogo(const ServidorX &servidor, std::vector<std::string> argu
                         const std::string &pasta = RAIZ);
 
 // Whether the harness sets the game's pace: paced, the game stops after its first frame and shows only the frames
-// the test grants; unpaced, it runs as a player's does, thousands of frames a second.
-enum class Ritmo { Compassado, Livre };
+// the test grants; unpaced, it runs as a player's does, thousands of frames a second. A Linux game is paced by the
+// shim preloaded into it; a program that carries the pace linked in, as the Windows test build does, is only told
+// where the harness listens.
+enum class Ritmo { Compassado, CompassadoPorDentro, Livre };
 
 class Partida {
 public:

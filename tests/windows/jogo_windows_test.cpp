@@ -1,6 +1,7 @@
 // The Windows build as scripts/windows packs it: the zip unpacked on its own into a folder whose name holds a space
 // and a non-ASCII letter, the executable's form read with MinGW's binutils, and the game played under Wine in a
-// private Xvfb, seen and driven through Xlib and XTest as on Linux, with no window manager and under openbox.
+// private Xvfb, seen and driven through Xlib and XTest as on Linux, with no window manager and under openbox; and the
+// paced test build that scripts/windows makes beside the zip, for exact distances.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would otherwise rename GoogleTest's own names.
 #include <gtest/gtest.h>
 
@@ -35,8 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string PICTURE = "Arquivos/Imagens/Objeto1.bmp";
-// How soon Esc must end the game: under a window manager Wine ended it within 0.05 s.
-constexpr auto ESC_ENCERRA = 500ms;
 
 std::string nomeDe(Gerente gerente)
 {
@@ -316,6 +315,75 @@ void PrintTo(const CasoDeQuadro &caso, std::ostream *saida)
 class SobGerenteTest : public WindowsTest {
 protected:
     void SetUp() override { preparar(Gerente::Presente); }
+
+    // The paced test build, started beside jogo.exe: it stops after each frame the test grants. The library names
+    // the window after the program.
+    std::unique_ptr<Partida> jogarCompassado()
+    {
+        const std::string exe = jogoWindows->compassado();
+        return std::make_unique<Partida>(servidor, wine->execucao(exe, pasta.string()), fs::path(exe).stem().string(),
+                                         Ritmo::CompassadoPorDentro);
+    }
+
+    // Asks openbox to make the game's window the active one, as a taskbar would, and waits until it names it so.
+    // Under a window manager Wine makes a window the foreground one only when the manager hands it the focus
+    // (WM_TAKE_FOCUS), and the library's DirectInput keyboard takes keys for the foreground window alone. openbox
+    // hands the focus over before it names the window active, and Wine handles the two in the order they came: so
+    // every key pressed from then on reaches the game.
+    static bool ativar(Partida &partida)
+    {
+        ClienteX &cliente = partida.cliente();
+        Display *display = cliente.display();
+        const Atom ativa = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XEvent pedido{};
+        pedido.xclient.type = ClientMessage;
+        pedido.xclient.window = partida.janela();
+        pedido.xclient.message_type = ativa;
+        pedido.xclient.format = 32;
+        // From a pager or taskbar, at no particular time, with no window of the asker's active.
+        pedido.xclient.data.l[0] = 2;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &pedido);
+        XSync(display, False);
+        const auto limite = std::chrono::steady_clock::now() + 20s;
+        while (janelaAtiva(cliente, ativa) != partida.janela()) {
+            if (std::chrono::steady_clock::now() >= limite) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // The frame the paced game waits on, which should show the picture at `onde`. The shim has Wine send the
+    // window's pixels before it says the frame is shown, but on a connection of Wine's own, which the X server may
+    // serve after the harness's: since the game shows nothing newer meanwhile, the window is read again until it
+    // shows that frame, for 10 s at most.
+    static Imagem mostrado(Partida &partida, std::pair<int, int> onde)
+    {
+        const Imagem esperado = quadroDoJogo(onde.first, onde.second);
+        return partida.cliente().esperarQuadro(
+            partida.janela(), [&esperado](const Imagem &visto) { return diferencas(esperado, visto, 24) == 0; }, 10s);
+    }
+
+private:
+    static Window janelaAtiva(ClienteX &cliente, Atom ativa)
+    {
+        Atom tipo = 0;
+        int formato = 0;
+        unsigned long itens = 0;
+        unsigned long resto = 0;
+        unsigned char *dados = nullptr;
+        XGetWindowProperty(cliente.display(), DefaultRootWindow(cliente.display()), ativa, 0, 1, False, XA_WINDOW,
+                           &tipo, &formato, &itens, &resto, &dados);
+        Window janela = 0;
+        if (itens == 1 && formato == 32) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib hands 32-bit items as longs.
+            janela = *reinterpret_cast<Window *>(dados);
+        }
+        XFree(dados);
+        return janela;
+    }
 };
 
 class QuadroTest : public SobGerenteTest, public ::testing::WithParamInterface<CasoDeQuadro> {};
@@ -352,65 +420,105 @@ INSTANTIATE_TEST_SUITE_P(Imagens, QuadroTest,
                              return std::string(caso.param.nome);
                          });
 
-// Each arrow in turn in one run, then Esc: with the focus on the window, the exit that used to hang the library.
-// On a loaded machine Wine can stop drawing for a while with an arrow's release still on its way: the picture looks
-// still, then goes on that arrow's way into the next hold, across it. So each hold starts once the picture has been
-// still for a while, and a run in which some hold went across is played again in a new game, at most a few times:
-// an arrow that itself moves the picture across its way does so in every run.
-TEST_F(SobGerenteTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
+// A move of the paced game: the keys held, and how far one pass takes the picture with them.
+struct Lance {
+    const char *nome;
+    std::vector<unsigned long> teclas;
+    int dx;
+    int dy;
+};
+
+// Why held arrows under openbox once moved the picture sideways or not at all, read in Wine's dinput and event
+// traces and in the frames themselves: no key was lost. Each release reached DirectInput ("setting key cd to 00")
+// and the game's input thread took it within a millisecond; focus and DirectInput's acquisition came before the
+// first press. The unpaced game moved the picture 3,500 to 4,300 pixels a second under Wine, and holding an arrow
+// until a capture showed 40 pixels took 78 to 93 ms from press to release: Right took the picture 326 to 439
+// pixels, to the window's right edge, Down took the rest of it off the screen, and the position read from frames
+// that no longer held it was made up (796, 588). So Down "went sideways" and Left and Up "moved" 0 pixels. Here the
+// harness grants the passes, waits for the game to see each key down and up, and judges exact distances.
+TEST_F(SobGerenteTest, HeldArrowsMoveThePictureOnePixelAPassTheirWayAndEscEndsWithStatusZero)
 {
-    constexpr int PARTIDAS = 3;
-    constexpr std::chrono::milliseconds QUIETO(300);
-    struct Seta {
-        unsigned long tecla;
-        int dx;
-        int dy;
-    };
-    const std::array<Seta, 4> setas{Seta{XK_Right, 1, 0}, Seta{XK_Down, 0, 1}, Seta{XK_Left, -1, 0},
-                                    Seta{XK_Up, 0, -1}};
-    // How far each hold went its arrow's way, and how far across it.
-    std::vector<std::pair<int, int>> feitos;
-    const auto deAtraves = [&feitos] {
-        return std::any_of(feitos.begin(), feitos.end(), [](const auto &feito) { return feito.second != 0; });
-    };
-    for (int vez = 0; vez < PARTIDAS && (vez == 0 || deAtraves()); ++vez) {
-        const std::unique_ptr<Partida> partida = jogar();
-        ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
-        feitos.clear();
-        for (const Seta &seta : setas) {
-            const std::pair<int, int> antes =
-                Partida::posicao(partida->cliente().esperarParado(partida->janela(), QUIETO));
-            const auto andado = [&](const Imagem &visto) {
-                const auto [x, y] = Partida::posicao(visto);
-                return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
-                                           (x - antes.first) * seta.dy + (y - antes.second) * seta.dx};
-            };
-            partida->cliente().tecla(seta.tecla, true);
-            partida->cliente().esperarQuadro(
-                partida->janela(), [&](const Imagem &visto) { return andado(visto).first >= 40; }, 20s);
-            partida->cliente().tecla(seta.tecla, false);
-            feitos.push_back(andado(partida->cliente().esperarParado(partida->janela())));
+    constexpr int PASSOS = 30;
+    const std::array<Lance, 6> lances{Lance{"right", {XK_Right}, 1, 0},
+                                      Lance{"down", {XK_Down}, 0, 1},
+                                      Lance{"left", {XK_Left}, -1, 0},
+                                      Lance{"up", {XK_Up}, 0, -1},
+                                      Lance{"right_and_down", {XK_Right, XK_Down}, 1, 1},
+                                      Lance{"left_and_up", {XK_Left, XK_Up}, -1, -1}};
+    const std::unique_ptr<Partida> partida = jogarCompassado();
+    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    ASSERT_TRUE(ativar(*partida)) << "openbox never made the game's window the active one";
+    std::pair<int, int> onde{350, 250};
+    for (const Lance &lance : lances) {
+        ASSERT_TRUE(partida->pressionar(lance.teclas)) << lance.nome << ": the game never saw the keys held";
+        ASSERT_TRUE(partida->passos(PASSOS)) << lance.nome << ": the game did not show " << PASSOS << " frames";
+        onde = {onde.first + lance.dx * PASSOS, onde.second + lance.dy * PASSOS};
+        const Imagem visto = mostrado(*partida, onde);
+        if (diferencas(quadroDoJogo(onde.first, onde.second), visto, 24) != 0) {
+            // Every later place depends on this one.
+            ADD_FAILURE() << lance.nome << ": the picture is at " << testing::PrintToString(Partida::posicao(visto))
+                          << ", not at " << testing::PrintToString(onde);
+            break;
         }
-        EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
+        ASSERT_TRUE(partida->soltarTeclas(lance.teclas)) << lance.nome << ": the game never saw the keys released";
     }
-    for (std::size_t i = 0; i < setas.size(); ++i) {
-        EXPECT_GE(feitos[i].first, 40) << "key " << setas.at(i).tecla;
-        EXPECT_EQ(feitos[i].second, 0) << "key " << setas.at(i).tecla << " moved the picture across its way";
-    }
+    EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
 }
 
-// Esc, with the focus on the window, ends the game at once, with and without a window manager.
-TEST_P(JogarTest, EscEndsTheGameWithinHalfASecond)
+// The zip's own jogo.exe, unpaced as a player runs it. However many passes a capture spans, and even when it catches
+// two frames at once, a held Right arrow keeps every lit pixel within the picture's rows and none left of where the
+// picture started; and it moves the picture at all.
+TEST_F(SobGerenteTest, TheShippedGameMovesThePictureRightAlongItsRowsWhileRightIsHeld)
+{
+    const std::unique_ptr<Partida> partida = std::make_unique<Partida>(servidor, jogo());
+    ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    ASSERT_TRUE(ativar(*partida)) << "openbox never made the game's window the active one";
+    const Caixa inicio = quadroDoJogo(350, 250).acesa();
+    const auto dentro = [&inicio](const Caixa &caixa) {
+        return caixa.vazia() ||
+               (caixa.topo >= inicio.topo && caixa.baixo <= inicio.baixo && caixa.esquerda >= inicio.esquerda);
+    };
+    std::vector<Caixa> fora;
+    partida->cliente().tecla(XK_Right, true);
+    const Imagem ultimo = partida->cliente().esperarQuadro(
+        partida->janela(),
+        [&](const Imagem &visto) {
+            const Caixa caixa = visto.acesa();
+            if (!dentro(caixa)) {
+                fora.push_back(caixa);
+            }
+            return caixa.vazia() || caixa.esquerda != inicio.esquerda || caixa.direita != inicio.direita;
+        },
+        20s);
+    partida->cliente().tecla(XK_Right, false);
+    for (const Caixa &caixa : fora) {
+        ADD_FAILURE() << "lit pixels from (" << caixa.esquerda << ", " << caixa.topo << ") to (" << caixa.direita
+                      << ", " << caixa.baixo << "), outside the picture's rows or left of its start";
+    }
+    const Caixa movida = ultimo.acesa();
+    EXPECT_TRUE(movida.vazia() || movida.esquerda != inicio.esquerda || movida.direita != inicio.direita)
+        << "the held Right arrow did not move the picture";
+    EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
+}
+
+// Esc, with the focus on the window, ends the game with status 0, with and without a window manager: the exit that
+// once hung the library whenever its window had the focus. How long it took is printed, not judged, since a busy
+// machine stretches it. Wine waits 2 s for a window manager as each managed window goes, so with none the window
+// must be unmanaged, which X shows as override-redirect.
+TEST_P(JogarTest, EscEndsTheGameWithStatusZero)
 {
     const std::unique_ptr<Partida> partida = jogar();
     ASSERT_TRUE(partida->aberta()) << partida->processo().saida();
+    if (GetParam() == Gerente::Nenhum) {
+        XWindowAttributes atributos;
+        XGetWindowAttributes(partida->cliente().display(), partida->janela(), &atributos);
+        EXPECT_TRUE(atributos.override_redirect) << "the window is left to a window manager that is not there";
+    }
     // Once the game shows its still picture, as a player sees it before pressing a key.
     partida->cliente().esperarParado(partida->janela());
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
-    const std::chrono::milliseconds esc = desde(inicio);
-    std::cout << "Esc to the end: " << esc.count() << " ms\n";
-    EXPECT_LE(esc, ESC_ENCERRA);
+    std::cout << "Esc to the end: " << desde(inicio).count() << " ms\n";
 }
 
 // Wine's msgbox channel reports the text each message box is opened with, as the box itself shows it. The path is
