@@ -47,8 +47,7 @@ const std::map<unsigned long, int> &escancodigos()
     return tabela;
 }
 
-// A paced run is told where the harness listens, and a Linux one has the pace's shim preloaded. The sanitizers'
-// runtime would refuse to start behind a library loaded before it; the shim needs none of its checks.
+// A paced run is told where the harness listens, and a Linux one has the pace's shim preloaded.
 Execucao comRitmo(Execucao execucao, Ritmo ritmo, const Compasso &compasso)
 {
     if (ritmo != Ritmo::Livre) {
@@ -56,10 +55,6 @@ Execucao comRitmo(Execucao execucao, Ritmo ritmo, const Compasso &compasso)
     }
     if (ritmo == Ritmo::Compassado) {
         precarregar(execucao, COMPASSO);
-        const auto &asan = execucao.ambiente["ASAN_OPTIONS"];
-        const char *herdado = std::getenv("ASAN_OPTIONS");
-        const std::string antes = asan ? *asan : (herdado != nullptr ? herdado : "");
-        execucao.ambiente["ASAN_OPTIONS"] = antes + (antes.empty() ? "" : ":") + "verify_asan_link_order=0";
     }
     return execucao;
 }

@@ -55,6 +55,16 @@ void precarregar(Execucao &execucao, const std::string &biblioteca)
     };
     juntar("LD_PRELOAD", caminho.filename().string(), " ");
     juntar("LD_LIBRARY_PATH", caminho.parent_path().string(), ":");
+    // The sanitizers' runtime refuses to start behind a library loaded before it; what the tests preload needs none
+    // of its checks. Options the test runs with are kept.
+    std::optional<std::string> &asan = execucao.ambiente["ASAN_OPTIONS"];
+    if (!asan) {
+        const char *herdado = std::getenv("ASAN_OPTIONS");
+        asan = herdado != nullptr ? herdado : "";
+    }
+    if (asan->find("verify_asan_link_order") == std::string::npos) {
+        asan = *asan + (asan->empty() ? "" : ":") + "verify_asan_link_order=0";
+    }
 }
 
 Processo::Processo(const Execucao &execucao)

@@ -171,6 +171,7 @@ void quadroMostrado()
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the library names them its own way.
 extern "C" void blit(BITMAP *origem, BITMAP *destino, int origemX, int origemY, int destinoX, int destinoY, int largura,
                      int altura)
 {
