@@ -192,14 +192,13 @@ compose)
     [ -n "$xml" ] || falhar "appstreamcli compose made no catalogue"
     gzip -dc "$xml" >"$trabalho/catalogo.xml"
     grep -q '<id>org.example.jogo</id>' "$trabalho/catalogo.xml" || falhar "the catalogue does not list the game"
+    # The icon each size names must be in the catalogue's icons (PNG on Debian 12 and 13, JPEG XL later).
     for tamanho in 64 128; do
-        grep -Eq "<icon type=\"cached\" width=\"$tamanho\" height=\"$tamanho\">[^<]+</icon>" "$trabalho/catalogo.xml" ||
-            falhar "the catalogue lists the game without a ${tamanho}x$tamanho icon"
-        icone=$(find "$catalogo" -path "*/${tamanho}x$tamanho/*.png")
-        case $(file -b "$icone") in
-        "PNG image data, $tamanho x $tamanho,"*) ;;
-        *) falhar "the catalogue's ${tamanho}x$tamanho icon is not a PNG of that size" ;;
-        esac
+        icone=$(sed -n "s|.*<icon type=\"cached\" width=\"$tamanho\" height=\"$tamanho\">\([^<]*\)</icon>.*|\1|p" \
+            "$trabalho/catalogo.xml")
+        [ -n "$icone" ] || falhar "the catalogue lists the game without a ${tamanho}x$tamanho icon"
+        [ -s "$(dirname "$xml")/../icons/jogo/${tamanho}x$tamanho/$icone" ] ||
+            falhar "the catalogue's ${tamanho}x$tamanho icon $icone is not among its icons"
     done
     ;;
 *)
