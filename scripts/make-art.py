@@ -6,6 +6,8 @@ Run by hand from the repository root when the art changes; the outputs are commi
   resources/icone.xpm           32 x 32, the X11 icon, as C source assigned to allegro_icon
   resources/icone.ico           32 x 32, 256 colours, the Windows ICON resource
   resources/icone.png           32 x 32, RGBA, the same icon for the desktop's menu (the hicolor icon theme)
+  resources/icone_64.png        64 x 64 and 128 x 128, RGBA, drawn anew at each size: the larger icons that
+  resources/icone_128.png       software centres list a game with
 Every pixel is either a solid colour or the exact mask colour (255, 0, 255): no antialiasing, so transparency
 shows cleanly.
 """
@@ -138,3 +140,5 @@ if __name__ == "__main__":
     write_xpm(root / "resources" / "icone.xpm", icon)
     write_ico(root / "resources" / "icone.ico", icon)
     write_png(root / "resources" / "icone.png", icon)
+    for size in (64, 128):
+        write_png(root / "resources" / f"icone_{size}.png", character(size))

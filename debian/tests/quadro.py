@@ -1,11 +1,7 @@
-#!/usr/bin/python3
-"""Waits until an X window shows a BMP picture at a place on black, as the game draws it: the picture's magenta
-pixels are transparent. The window is read with xwd; the expected frame comes from the picture file alone.
-Usage: quadro.py WINDOW PICTURE.bmp X Y"""
+"""Compares an X window with a BMP picture at a place on black, as the game draws it: the picture's magenta
+pixels are transparent. The window is read with xwd; the expected frame comes from the picture file alone."""
 import struct
 import subprocess
-import sys
-import time
 
 MAGENTA = (255, 0, 255)
 
@@ -17,7 +13,7 @@ def ler_bmp(caminho):
     inicio, = struct.unpack_from("<I", dados, 10)
     largura, altura, _, bits, compressao = struct.unpack_from("<iiHHI", dados, 18)
     if bits != 24 or compressao != 0:
-        sys.exit(f"FAIL: {caminho} is not an uncompressed 24-bit BMP")
+        raise SystemExit(f"FAIL: {caminho} is not an uncompressed 24-bit BMP")
     passo = (largura * 3 + 3) // 4 * 4
     linhas = []
     for linha in range(abs(altura)):
@@ -35,7 +31,7 @@ def ler_janela(janela):
     mascaras, cores = campos[14:17], campos[19]
     # A 24-bit server keeps each pixel in 4 bytes, though xwd says 24 bits per pixel for some windows.
     if bits not in (24, 32) or passo < 4 * largura:
-        sys.exit(f"FAIL: xwd gave {bits} bits per pixel; the X server should have 24-bit colour")
+        raise SystemExit(f"FAIL: xwd gave {bits} bits per pixel; the X server should have 24-bit colour")
     inicio = tamanho_cabecalho + 12 * cores
     formato = "<I" if ordem == 0 else ">I"
     deslocamentos = [(m & -m).bit_length() - 1 for m in mascaras]
@@ -58,22 +54,10 @@ def esperado(imagem, largura, altura, px, py):
     return quadro
 
 
-def main():
-    janela, caminho, px, py = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-    imagem = ler_bmp(caminho)
-    prazo = time.monotonic() + 30
-    while True:
-        quadro = ler_janela(janela)
-        if len(quadro) != 600 or len(quadro[0]) != 800:
-            sys.exit(f"FAIL: the window is {len(quadro[0])} x {len(quadro)}, not 800 x 600")
-        diferentes = sum(a != b for linha_a, linha_b in zip(quadro, esperado(imagem, 800, 600, px, py))
-                         for a, b in zip(linha_a, linha_b))
-        if diferentes == 0:
-            print(f"The window shows the picture at ({px}, {py}) on black.")
-            return
-        if time.monotonic() > prazo:
-            sys.exit(f"FAIL: after 30 s, {diferentes} pixels of the window differ from the picture at ({px}, {py})")
-        time.sleep(0.2)
-
-
-main()
+def diferentes(janela, imagem, px, py):
+    """How many of the window's pixels differ from the picture at (px, py) on black; the window must be 800 x 600."""
+    quadro = ler_janela(janela)
+    if len(quadro) != 600 or len(quadro[0]) != 800:
+        raise SystemExit(f"FAIL: the window is {len(quadro[0])} x {len(quadro)}, not 800 x 600")
+    return sum(a != b for linha_a, linha_b in zip(quadro, esperado(imagem, 800, 600, px, py))
+               for a, b in zip(linha_a, linha_b))

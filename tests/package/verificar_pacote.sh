@@ -1,11 +1,14 @@
 #!/bin/sh
 # Checks one aspect of what scripts/package made: the binary package's control fields, its files, its executable's
-# hardening, lintian's verdict on the whole upload, its desktop entry or its AppStream metadata.
-# Usage: verificar_pacote.sh control|contents|hardening|lintian|desktop|appstream PACKAGE VERSION
+# hardening, lintian's verdict on the whole upload, its desktop entry, its AppStream metadata or the software
+# catalogue made from it.
+# Usage: verificar_pacote.sh control|contents|hardening|lintian|desktop|appstream|compose PACKAGE VERSION UPSTREAM
+# (VERSION is the Debian version, debian/changelog's; UPSTREAM the build's own, which must be its upstream part).
 set -eu
 aspecto=$1
 pacote=$2
 versao=$3
+upstream=$4
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 pasta=$(dirname "$pacote")
 arquitetura=$(dpkg --print-architecture)
@@ -40,6 +43,7 @@ control)
     igual Package jogo "$(campo Package)"
     # The changelog's version must be the build's own.
     igual Version "$versao" "$(campo Version)"
+    igual "the Debian version's upstream part" "$upstream" "${versao%-*}"
     igual Architecture "$arquitetura" "$(campo Architecture)"
     igual Section games "$(campo Section)"
     # Depends must be what the packaged executable needs, as dpkg-shlibdeps finds it, the Allegro runtime among it.
@@ -50,35 +54,43 @@ control)
     *liballegro4.4*) ;;
     *) falhar "Depends does not name the Allegro runtime" ;;
     esac
-    igual "the source package's format" "3.0 (native)" "$(sed -n 's/^Format: //p' "$pasta/jogo_$versao.dsc")"
+    igual "the source package's format" "3.0 (quilt)" "$(sed -n 's/^Format: //p' "$pasta/jogo_$versao.dsc")"
     ;;
 contents)
     igual "what build/package holds" "jogo-dbgsym_${versao}_$arquitetura.deb
+jogo_$versao.debian.tar.xz
 jogo_$versao.dsc
-jogo_$versao.tar.xz
 jogo_${versao}_$arquitetura.buildinfo
 jogo_${versao}_$arquitetura.changes
-jogo_${versao}_$arquitetura.deb" "$(LC_ALL=C ls -A "$pasta")"
+jogo_${versao}_$arquitetura.deb
+jogo_$upstream.orig.tar.xz" "$(LC_ALL=C ls -A "$pasta")"
     # Every file but the folders, with its mode and owner: nothing missing, nothing of the build or the tests.
     igual "the package's files" "./usr/games/jogo -rwxr-xr-x root/root
 ./usr/libexec/jogo/jogo -rwxr-xr-x root/root
 ./usr/share/applications/jogo.desktop -rw-r--r-- root/root
-./usr/share/doc/jogo/changelog.gz -rw-r--r-- root/root
+./usr/share/doc/jogo/changelog.Debian.gz -rw-r--r-- root/root
 ./usr/share/doc/jogo/copyright -rw-r--r-- root/root
 ./usr/share/games/jogo/Arquivos/Imagens/Objeto1.bmp -rw-r--r-- root/root
+./usr/share/icons/hicolor/128x128/apps/jogo.png -rw-r--r-- root/root
 ./usr/share/icons/hicolor/32x32/apps/jogo.png -rw-r--r-- root/root
+./usr/share/icons/hicolor/64x64/apps/jogo.png -rw-r--r-- root/root
 ./usr/share/man/man6/jogo.6.gz -rw-r--r-- root/root
 ./usr/share/metainfo/org.example.jogo.metainfo.xml -rw-r--r-- root/root" \
         "$(dpkg-deb -c "$pacote" | awk '$1 !~ /^d/ { print $6, $1, $2 }' | LC_ALL=C sort)"
     cmp "$raiz/Arquivos/Imagens/Objeto1.bmp" "$arvore/usr/share/games/jogo/Arquivos/Imagens/Objeto1.bmp"
-    cmp "$raiz/resources/icone.png" "$arvore/usr/share/icons/hicolor/32x32/apps/jogo.png"
-    case $(file -b "$arvore/usr/share/icons/hicolor/32x32/apps/jogo.png") in
-    "PNG image data, 32 x 32,"*) ;;
-    *) falhar "the icon is not a 32 x 32 PNG" ;;
-    esac
+    for tamanho in 32 64 128; do
+        icone=$arvore/usr/share/icons/hicolor/${tamanho}x$tamanho/apps/jogo.png
+        fonte=$raiz/resources/icone_$tamanho.png
+        [ "$tamanho" -ne 32 ] || fonte=$raiz/resources/icone.png
+        cmp "$fonte" "$icone"
+        case $(file -b "$icone") in
+        "PNG image data, $tamanho x $tamanho,"*) ;;
+        *) falhar "the ${tamanho}x$tamanho icon is not a PNG of that size" ;;
+        esac
+    done
     igual "the changelog's newest entry" "jogo ($versao) unstable; urgency=medium" \
-        "$(gzip -dc "$arvore/usr/share/doc/jogo/changelog.gz" | sed -n 1p)"
-    igual "the manual page's version" "\"jogo $versao\"" \
+        "$(gzip -dc "$arvore/usr/share/doc/jogo/changelog.Debian.gz" | sed -n 1p)"
+    igual "the manual page's version" "\"jogo $upstream\"" \
         "$(gzip -dc "$arvore/usr/share/man/man6/jogo.6.gz" | sed -n 's/^\.TH JOGO 6 [^ ]* \("[^"]*"\).*/\1/p')"
     # The copyright file quotes LICENSE, as the machine-readable format wants it: each line indented by one space
     # and each empty line as " .".
@@ -106,14 +118,30 @@ hardening)
     ;;
 lintian)
     precisa lintian
-    # The whole upload, source and binaries, as the archive would see it. Warnings fail too: each one lintian has
-    # for this package is a fault worth mending. Its own temporary files go with the rest: lintian leaves some
-    # behind in TMPDIR.
+    # The whole upload, source and binaries, as the archive would see it, with every tag lintian has. Warnings fail
+    # too: each one lintian has for this package is a fault worth mending, but for the few below, which are true
+    # and have their reasons. Its own temporary files go with the rest: lintian leaves some behind in TMPDIR.
     # It reads the upload from a copy in the temporary folder, since it misreads a path with letters outside ASCII.
     mkdir "$trabalho/upload"
     cp "$pasta"/* "$trabalho/upload/"
-    TMPDIR=$trabalho lintian --pedantic --fail-on error,warning --display-info \
-        "$trabalho/upload/jogo_${versao}_$arquitetura.changes"
+    TMPDIR=$trabalho lintian --pedantic --display-info --display-experimental --fail-on none \
+        "$trabalho/upload/jogo_${versao}_$arquitetura.changes" >"$trabalho/lintian"
+    cat "$trabalho/lintian"
+    # A first upload closes its ITP bug, which cannot be filed before the project has a public home: until then
+    # the changelog closes none (docs/packaging.md says what changes before an upload).
+    aceitas='^W: jogo: initial-upload-closes-no-bugs '
+    # Standards-Version is unstable's. A lintian that knows only an older policy (Debian 12's knows 4.6.2) says so,
+    # and, before 4.7.3, still wants the Priority field that 4.7.3 tells a package to leave out.
+    atual=$(sed -n 's/^W: jogo source: newer-standards-version .* (current is \(.*\))$/\1/p' "$trabalho/lintian")
+    if [ -n "$atual" ]; then
+        aceitas="$aceitas|^W: jogo source: newer-standards-version "
+        if dpkg --compare-versions "$atual" lt 4.7.3; then
+            aceitas="$aceitas|^W: jogo( source)?: recommended-field .*Priority"
+        fi
+    fi
+    restantes=$(grep -E '^[EW]: ' "$trabalho/lintian" | grep -Ev "$aceitas" || true)
+    [ -z "$restantes" ] || falhar "lintian has errors or warnings:
+$restantes"
     ;;
 desktop)
     precisa desktop-file-validate
@@ -141,7 +169,37 @@ appstream)
     # What a software centre starts and lists it by: the package's own desktop entry, and its version.
     launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metadados")
     [ -f "$arvore/usr/share/applications/$launchable" ] || falhar "the launchable $launchable is not in the package"
-    grep -q "<release version=\"$versao\"" "$metadados" || falhar "the metadata has no release $versao"
+    grep -q "<release version=\"$upstream\"" "$metadados" || falhar "the metadata has no release $upstream"
+    ;;
+compose)
+    precisa appstreamcli
+    # What software centres list: the catalogue that Debian's archive composes from the package's files. Its
+    # issues fail (an icon it cannot find leaves the game out); the game must be in it with its icon at 64 and
+    # 128 pixels, which the centres show.
+    catalogo=$trabalho/catalogo
+    appstreamcli compose --no-color --no-net --print-report=full --origin=jogo --result-root="$catalogo" \
+        --hints-dir="$trabalho/dicas" "$arvore" >"$trabalho/colorido" 2>&1 || {
+        sed 's/\x1b\[[0-9;]*m//g' "$trabalho/colorido"
+        falhar "appstreamcli compose failed"
+    }
+    # Its report comes in colour whatever it is told, and each issue indented under the component's name.
+    sed 's/\x1b\[[0-9;]*m//g' "$trabalho/colorido" >"$trabalho/relato"
+    cat "$trabalho/relato"
+    if grep -Eq '^ *[EW]: ' "$trabalho/relato"; then
+        falhar "appstreamcli compose has errors or warnings"
+    fi
+    xml=$(find "$catalogo" -name 'jogo.xml.gz')
+    [ -n "$xml" ] || falhar "appstreamcli compose made no catalogue"
+    gzip -dc "$xml" >"$trabalho/catalogo.xml"
+    grep -q '<id>org.example.jogo</id>' "$trabalho/catalogo.xml" || falhar "the catalogue does not list the game"
+    # The icon each size names must be in the catalogue's icons (PNG on Debian 12 and 13, JPEG XL later).
+    for tamanho in 64 128; do
+        icone=$(sed -n "s|.*<icon type=\"cached\" width=\"$tamanho\" height=\"$tamanho\">\([^<]*\)</icon>.*|\1|p" \
+            "$trabalho/catalogo.xml")
+        [ -n "$icone" ] || falhar "the catalogue lists the game without a ${tamanho}x$tamanho icon"
+        [ -s "$(dirname "$xml")/../icons/jogo/${tamanho}x$tamanho/$icone" ] ||
+            falhar "the catalogue's ${tamanho}x$tamanho icon $icone is not among its icons"
+    done
     ;;
 *)
     falhar "no such aspect: $aspecto"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian packages and the Windows zip twice, from two clones of the commit checked out that differ in
-# path, file system, umask, time zone, locale and time of day, and fails unless each pair (the source package's
-# .dsc, the .deb and its -dbgsym, the zip, and the static Allegro under the zip) are the same bytes; diffoscope,
-# where installed, shows what differs.
+# path, file system, umask, time zone, locale and time of day, and fails unless each pair (the upstream tarball,
+# the source package's .dsc, the .deb and its -dbgsym, the zip, and the static Allegro under the zip) are the same
+# bytes; diffoscope, where installed, shows what differs.
 # Usage: reproduzir.sh ROOT FAKETIME [DIFFOSCOPE]
 set -eu
 raiz=$1
@@ -69,7 +69,7 @@ construir "$segunda" 077 env -u SOURCE_DATE_EPOCH TZ=UTC-14 LC_ALL=C TMPDIR="$se
     JOGO_FONTE_ALLEGRO="$fonte" NO_FAKE_STAT=1 "$faketime" -f +27h
 
 diferentes=0
-for arquivo in build/package/jogo_*.dsc build/package/jogo_*_*.deb build/package/jogo-dbgsym_*.deb \
+for arquivo in build/package/jogo_*.orig.tar.xz build/package/jogo_*.dsc build/package/jogo_*_*.deb build/package/jogo-dbgsym_*.deb \
     build/windows/jogo-windows.zip build/allegro-windows/lib/liballeg.a; do
     um=$(echo "$temporaria"/a/jogo/$arquivo)
     outro=$(echo "$segunda"/$arquivo)
