@@ -1,6 +1,7 @@
 // The process's standard descriptors and its limits on Linux.
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +16,11 @@ namespace {
 bool aberto(int descritor)
 {
     return fcntl(descritor, F_GETFD) != -1 || errno != EBADF;
+}
+
+void *nadaFazer(void * /*nada*/)
+{
+    return nullptr;
 }
 
 }  // namespace
@@ -57,6 +63,30 @@ unsigned long memoriaEmUsoEmMib()
     std::ifstream("/proc/self/statm") >> paginas;
     return static_cast<unsigned long>(
         (static_cast<unsigned long long>(paginas) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE))) >> 20U);
+}
+
+unsigned long pilhaDeCadaLinhaEmMib()
+{
+    pthread_attr_t padrao;
+    std::size_t pilha = 0;
+    std::size_t guarda = 0;
+    if (pthread_getattr_default_np(&padrao) == 0) {
+        pthread_attr_getstacksize(&padrao, &pilha);
+        pthread_attr_getguardsize(&padrao, &guarda);
+        pthread_attr_destroy(&padrao);
+    }
+    constexpr std::size_t MIB = std::size_t{1} << 20U;
+    return static_cast<unsigned long>((pilha + guarda + MIB - 1) / MIB);
+}
+
+bool linhaRecusada()
+{
+    pthread_t linha{};
+    const int erro = pthread_create(&linha, nullptr, nadaFazer, nullptr);
+    if (erro == 0) {
+        pthread_join(linha, nullptr);
+    }
+    return erro == EAGAIN;
 }
 
 std::string limiteDeProcessos()

@@ -2,6 +2,9 @@
 // and Windows sets no limit on a process's address space or on a user's processes.
 #include "sistema/heranca.h"
 
+#include <system_error>
+#include <thread>
+
 bool abrirDescritoresPadrao()
 {
     return true;
@@ -17,6 +20,21 @@ unsigned long limiteDeMemoriaEmMib()
 unsigned long memoriaEmUsoEmMib()
 {
     return 0;
+}
+
+unsigned long pilhaDeCadaLinhaEmMib()
+{
+    return 0;
+}
+
+bool linhaRecusada()
+{
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error &erro) {
+        return erro.code() == std::errc::resource_unavailable_try_again;
+    }
 }
 
 std::string limiteDeProcessos()
