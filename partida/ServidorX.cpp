@@ -30,7 +30,7 @@ std::string lerNumero(int fd)
 
 }  // namespace
 
-ServidorX::ServidorX(int profundidade, int largura, int altura)
+ServidorX::ServidorX(int profundidade, int largura, int altura, const std::string &autorizacao)
 {
     int canal[2];
     if (pipe(canal) != 0) {
@@ -44,8 +44,12 @@ ServidorX::ServidorX(int profundidade, int largura, int altura)
         // The server goes when the test process goes, however it ends.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(canal[0]);
-        std::vector<const char *> argv{"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
-                                       tela.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
+        std::vector<const char *> argv{"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                                       tela.c_str(), "-nolisten",  "tcp",      "-noreset"};
+        if (!autorizacao.empty()) {
+            argv.insert(argv.end(), {"-auth", autorizacao.c_str()});
+        }
+        argv.push_back(nullptr);
         execvp("Xvfb", const_cast<char *const *>(argv.data()));
         _exit(127);
     }
