@@ -20,22 +20,22 @@ namespace {
 
 // A frame of the window at the deepest colour the library draws in, 32 bits.
 constexpr std::size_t QUADRO = static_cast<std::size_t>(Jogo::LARGURA) * Jogo::ALTURA * sizeof(std::uint32_t);
-constexpr unsigned long MIB = 1UL << 20U;
+constexpr unsigned long long MIB = 1ULL << 20U;
 // The threads the library starts: its background thread, which reads the X events, and its timer's.
-constexpr unsigned long LINHAS_DA_BIBLIOTECA = 2;
+constexpr unsigned long long LINHAS_DA_BIBLIOTECA = 2;
 // What the start adds besides those threads' stacks and two frames (the window's shared image and the back
 // buffer): the library's modules, the X locale, the heap. Measured, 2.9 MiB whatever the stacks' size (ulimit -s
 // 1 MiB, 8 MiB, 64 MiB, unlimited), with 1 MiB more for what Xlib allocates for a while as the game plays: the
-// heap stays flat in play, the keyboard map changing or not.
-constexpr unsigned long RESTO_DO_INICIO_MIB = 4;
+// address space stays flat in play, the keyboard map changing or not.
+constexpr unsigned long long RESTO_DO_INICIO_MIB = 4;
 
-// The address space the game needs beyond what it holds now: the library's threads' stacks, which the C library
+// The address space the game needs, in MiB: what it holds now, the library's threads' stacks, which the C library
 // sizes by the limit on the stack (ulimit -s), the two frames and the rest. Below it the library's threads could
 // run out of memory where they cannot say so.
-unsigned long memoriaPrecisa()
+unsigned long long memoriaPrecisa()
 {
-    constexpr unsigned long QUADROS_MIB = (2 * QUADRO + MIB - 1) / MIB;
-    return memoriaEmUsoEmMib() + LINHAS_DA_BIBLIOTECA * pilhaDeCadaLinhaEmMib() + QUADROS_MIB + RESTO_DO_INICIO_MIB;
+    const unsigned long long bytes = memoriaEmUso() + LINHAS_DA_BIBLIOTECA * pilhaDeCadaLinha() + 2 * QUADRO;
+    return (bytes + MIB - 1) / MIB + RESTO_DO_INICIO_MIB;
 }
 
 // A limit on address space (ulimit -v) too small to play safely is refused before anything else runs short.
@@ -45,7 +45,7 @@ void exigirMemoria()
     if (limite == 0) {
         return;
     }
-    const unsigned long precisa = memoriaPrecisa();
+    const unsigned long long precisa = memoriaPrecisa();
     if (limite < precisa) {
         falhar("Not enough memory to play: the limit on address space (ulimit -v) is " + std::to_string(limite) +
                " MiB, and the game needs " + std::to_string(precisa) + " MiB.");
@@ -84,7 +84,7 @@ void falharAo(const std::string &acao, const std::string &conselho)
     // refusal: whether threads are short is asked of the system now. Where a thread's stack could be had, a thread
     // refused was refused by a limit on processes.
     const bool semLinhas = linhaRecusada();
-    if (erro == ENOMEM || memoriaCurta(QUADRO) || (semLinhas && memoriaCurta(pilhaDeCadaLinhaEmMib() * MIB))) {
+    if (erro == ENOMEM || memoriaCurta(QUADRO) || (semLinhas && memoriaCurta(static_cast<std::size_t>(pilhaDeCadaLinha())))) {
         falhar("Not enough memory to " + acao + ".");
     }
     if (semLinhas) {

@@ -56,16 +56,15 @@ unsigned long limiteDeMemoriaEmMib()
     return static_cast<unsigned long>(limite.rlim_cur >> 20U);
 }
 
-unsigned long memoriaEmUsoEmMib()
+unsigned long long memoriaEmUso()
 {
     // The first field is the whole address space, in pages.
-    unsigned long paginas = 0;
+    unsigned long long paginas = 0;
     std::ifstream("/proc/self/statm") >> paginas;
-    return static_cast<unsigned long>(
-        (static_cast<unsigned long long>(paginas) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE))) >> 20U);
+    return paginas * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
 }
 
-unsigned long pilhaDeCadaLinhaEmMib()
+unsigned long long pilhaDeCadaLinha()
 {
     pthread_attr_t padrao;
     std::size_t pilha = 0;
@@ -75,8 +74,7 @@ unsigned long pilhaDeCadaLinhaEmMib()
         pthread_attr_getguardsize(&padrao, &guarda);
         pthread_attr_destroy(&padrao);
     }
-    constexpr std::size_t MIB = std::size_t{1} << 20U;
-    return static_cast<unsigned long>((pilha + guarda + MIB - 1) / MIB);
+    return static_cast<unsigned long long>(pilha) + guarda;
 }
 
 bool linhaRecusada()

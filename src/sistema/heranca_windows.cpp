@@ -17,12 +17,12 @@ unsigned long limiteDeMemoriaEmMib()
     return 0;
 }
 
-unsigned long memoriaEmUsoEmMib()
+unsigned long long memoriaEmUso()
 {
     return 0;
 }
 
-unsigned long pilhaDeCadaLinhaEmMib()
+unsigned long long pilhaDeCadaLinha()
 {
     return 0;
 }
