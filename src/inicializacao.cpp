@@ -84,7 +84,8 @@ void falharAo(const std::string &acao, const std::string &conselho)
     // refusal: whether threads are short is asked of the system now. Where a thread's stack could be had, a thread
     // refused was refused by a limit on processes.
     const bool semLinhas = linhaRecusada();
-    if (erro == ENOMEM || memoriaCurta(QUADRO) || (semLinhas && memoriaCurta(static_cast<std::size_t>(pilhaDeCadaLinha())))) {
+    if (erro == ENOMEM || memoriaCurta(QUADRO) ||
+        (semLinhas && memoriaCurta(static_cast<std::size_t>(pilhaDeCadaLinha())))) {
         falhar("Not enough memory to " + acao + ".");
     }
     if (semLinhas) {
@@ -108,7 +109,8 @@ void init()
     tirarOLimite();
     liberarSinais();
     if (iniciada != 0) {
-        falharAo("start the Allegro library", "; is there a display? Under X11, DISPLAY must name a running X server that lets this user connect");
+        falharAo("start the Allegro library",
+                 "; is there a display? Under X11, DISPLAY must name a running X server that lets this user connect");
     }
     const int profundidade = desktop_color_depth();
     set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);

@@ -4,9 +4,9 @@
 // for ever or calls through the half-closed window's null pointers, so the process ends here without it); and the
 // changes of the keyboard map, which the library reads one by one, however many are waiting.
 #include <allegro.h>
-#include <xalleg.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <xalleg.h>
 
 #include <cerrno>
 #include <chrono>

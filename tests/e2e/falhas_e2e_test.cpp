@@ -396,7 +396,7 @@ void gravarCookie(const fs::path &arquivo)
         return std::string{static_cast<char>(texto.size() >> 8U), static_cast<char>(texto.size() & 0xFFU)} + texto;
     };
     std::ofstream(arquivo, std::ios::binary) << std::string("\xFF\xFF", 2) << campo("") << campo("")
-                                              << campo("MIT-MAGIC-COOKIE-1") << campo(std::string(16, '\x5A'));
+                                             << campo("MIT-MAGIC-COOKIE-1") << campo(std::string(16, '\x5A'));
 }
 
 const std::string SEM_FIGURA = std::string("Cannot load the picture \"") + Personagem::ARQUIVO + "\"";
@@ -445,14 +445,14 @@ TEST_P(ArranqueTest, TheFailureEndsAtOnceWithItsMessageOnceWhereItCanBeSeen)
 
 INSTANTIATE_TEST_SUITE_P(
     Padrao, ArranqueTest,
-    ::testing::Values(
-        Arranque{"saida", {STDOUT_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
-        Arranque{"saida_e_erro", {STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
-        Arranque{"erro", {STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
-        Arranque{"todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
-        Arranque{"sigchld_ignorado_com_caixa", {}, {SIGCHLD}, true, false, SEM_FIGURA.c_str()},
-        Arranque{"sigchld_ignorado_sem_caixa", {}, {SIGCHLD}, false, false, SEM_FIGURA.c_str()},
-        Arranque{"conexao_recusada", {}, {}, false, true, "Cannot start the Allegro library"}),
+    ::testing::Values(Arranque{"saida", {STDOUT_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"saida_e_erro", {STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"erro", {STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{
+                          "todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"sigchld_ignorado_com_caixa", {}, {SIGCHLD}, true, false, SEM_FIGURA.c_str()},
+                      Arranque{"sigchld_ignorado_sem_caixa", {}, {SIGCHLD}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"conexao_recusada", {}, {}, false, true, "Cannot start the Allegro library"}),
     [](const ::testing::TestParamInfo<Arranque> &arranque) { return std::string(arranque.param.nome); });
 
 // The X server stopped (SIGSTOP, as a hung server or compositor is) while the run ends and the window system must
@@ -565,8 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The connection accepted by a server that never answers: nothing of the start can come.
         Parada{Momento{"mudo", 0, nullptr, 0, false, Figura::Normal}, false, true, 0, 255, SEM_RESPOSTA},
         // The same, and a request once the game is connected: the library's handlers are in, so it ends at once.
-        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0,
-               ""}),
+        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0, ""}),
     [](const ::testing::TestParamInfo<Parada> &parada) { return std::string(parada.param.momento.nome); });
 
 // Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
