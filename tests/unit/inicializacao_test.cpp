@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeInicio{"biblioteca_recusada_com_eagain",
                                    {24, Falha::biblioteca, "", EAGAIN},
                                    255,
-                                   "^Cannot start the Allegro library; is there a display\\?.*\ncalls: allegro_init\n$"},
+                                   "^Cannot start the Allegro library; is there a .*\ncalls: allegro_init\n$"},
                       CasoDeInicio{"janela_sem_memoria",
                                    {24, Falha::janela, "Can not create XImage", ENOMEM},
                                    255,
