@@ -2,9 +2,6 @@
 // and Windows sets no limit on a process's address space or on a user's processes.
 #include "sistema/heranca.h"
 
-#include <system_error>
-#include <thread>
-
 bool abrirDescritoresPadrao()
 {
     return true;
@@ -29,12 +26,7 @@ unsigned long long pilhaDeCadaLinha()
 
 bool linhaRecusada()
 {
-    try {
-        std::thread([] {}).join();
-        return false;
-    } catch (const std::system_error &erro) {
-        return erro.code() == std::errc::resource_unavailable_try_again;
-    }
+    return false;
 }
 
 std::string limiteDeProcessos()
