@@ -471,6 +471,7 @@ struct Parada {
     int sinal;        // a request sent once the server is stopped, or 0
     int saida;
     const char *mensagem;  // what standard error must hold
+    const char *ausente;   // what it must not, or null
 };
 
 void PrintTo(const Parada &parada, std::ostream *saida)
@@ -542,6 +543,9 @@ TEST_P(ServidorParadoTest, TheRunEndsAnywayWithItsStatus)
         parada.sinal != 0 ? "signal " + std::to_string(parada.sinal) : "exit " + std::to_string(parada.saida);
     EXPECT_EQ(comoTerminou(jogo.status()), fim) << jogo.saida();
     EXPECT_NE(jogo.saida().find(parada.mensagem), std::string::npos) << jogo.saida();
+    if (parada.ausente != nullptr) {
+        EXPECT_EQ(jogo.saida().find(parada.ausente), std::string::npos) << jogo.saida();
+    }
     if (parada.antes && parada.sinal == 0) {
         EXPECT_NE(jogo.saida().find(nome), std::string::npos) << "the display is not named: " << jogo.saida();
     }
@@ -555,18 +559,20 @@ INSTANTIATE_TEST_SUITE_P(
     Momentos, ServidorParadoTest,
     ::testing::Values(
         // After Esc, the library's shutdown, which exit() runs: its first step detaches the window's memory.
-        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, false, 0, 0, SEM_RESPOSTA},
+        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, false, 0, 0, SEM_RESPOSTA, nullptr},
         // No picture, found once the window is up: the window closes for the message box.
         Parada{Momento{"falha", SYS_openat, "Objeto1.bmp", 1, true, Figura::Ausente}, false, false, 0, 255,
-               "Cannot load the picture"},
+               "Cannot load the picture", nullptr},
         // The window's memory made and attached, the library about to have the server attach it too: a request
         // waits for the window's opening, which waits for the server.
         Parada{Momento{"janela_com_sinal", SYS_shmat, nullptr, 1, true, Figura::Normal}, false, false, SIGTERM, 0,
-               SEM_RESPOSTA},
+               SEM_RESPOSTA, nullptr},
         // The connection accepted by a server that never answers: nothing of the start can come.
-        Parada{Momento{"mudo", 0, nullptr, 0, false, Figura::Normal}, false, true, 0, 255, SEM_RESPOSTA},
-        // The same, and a request once the game is connected: the library's handlers are in, so it ends at once.
-        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0, ""}),
+        Parada{Momento{"mudo", 0, nullptr, 0, false, Figura::Normal}, false, true, 0, 255, SEM_RESPOSTA, nullptr},
+        // The same, and a request once the game is connected: the library's handlers are in, so it ends at once,
+        // waiting for nothing (a wait for the library's start, which waits for the server, would run out).
+        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0, "",
+               SEM_RESPOSTA}),
     [](const ::testing::TestParamInfo<Parada> &parada) { return std::string(parada.param.momento.nome); });
 
 // Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
