@@ -20,6 +20,9 @@ constexpr auto INICIO = 20s;
 constexpr auto FIM = 5s;
 // How long a started game plays on, the map changing, before it is asked to end.
 constexpr auto JOGANDO = 300ms;
+// One delay, stopped and then running.
+constexpr auto PARADO = 90ms;
+constexpr auto ANDANDO = 10ms;
 
 }  // namespace
 
@@ -34,7 +37,7 @@ bool mostraAFigura(ClienteX &x)
 }
 
 std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int recurso, unsigned long limite,
-                           bool teclasMudando)
+                           bool teclasMudando, int atrasos)
 {
     execucao.limites[recurso] = limite;
     const std::unique_ptr<TeclasMudando> teclas =
@@ -48,6 +51,12 @@ std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int rec
         }
         if (!mostraAFigura(x)) {
             continue;
+        }
+        for (int atraso = 0; atraso < atrasos; ++atraso) {
+            jogo.sinal(SIGSTOP);
+            std::this_thread::sleep_for(PARADO);
+            jogo.sinal(SIGCONT);
+            std::this_thread::sleep_for(ANDANDO);
         }
         if (jogo.terminou(JOGANDO)) {
             break;

@@ -16,7 +16,9 @@
 // while it is read shows nothing.
 bool mostraAFigura(ClienteX &x);
 
+// With `atrasos`, the game is made to fall behind the map's changes while it plays: stopped (SIGSTOP) for 90 ms
+// of every 100, that many times, as a loaded machine leaves its threads waiting.
 std::string jogarComLimite(const ServidorX &servidor, Execucao execucao, int recurso, unsigned long limite,
-                           bool teclasMudando);
+                           bool teclasMudando, int atrasos = 0);
 
 #endif

@@ -31,7 +31,7 @@ std::string lerNumero(int fd)
 
 }  // namespace
 
-ServidorX::ServidorX(int profundidade, int largura, int altura)
+ServidorX::ServidorX(int profundidade, int largura, int altura, const std::string &autorizacao)
 {
     int canal[2];
     if (pipe(canal) != 0) {
@@ -50,8 +50,12 @@ ServidorX::ServidorX(int profundidade, int largura, int altura)
         if (nulo >= 0) {
             dup2(nulo, STDERR_FILENO);
         }
-        std::vector<const char *> argv{"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
-                                       tela.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
+        std::vector<const char *> argv{"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                                       tela.c_str(), "-nolisten",  "tcp",      "-noreset"};
+        if (!autorizacao.empty()) {
+            argv.insert(argv.end(), {"-auth", autorizacao.c_str()});
+        }
+        argv.push_back(nullptr);
         execvp("Xvfb", const_cast<char *const *>(argv.data()));
         _exit(127);
     }

@@ -8,8 +8,9 @@
 
 class ServidorX {
 public:
-    // A screen of largura x altura pixels at the given depth (8, 16, 24).
-    explicit ServidorX(int profundidade, int largura = 1024, int altura = 768);
+    // A screen of largura x altura pixels at the given depth (8, 16, 24); with `autorizacao`, the file of cookies
+    // (as xauth writes it) that a client must show one of, else every local client is let in.
+    explicit ServidorX(int profundidade, int largura = 1024, int altura = 768, const std::string &autorizacao = "");
     ~ServidorX();
     ServidorX(const ServidorX &) = delete;
     ServidorX &operator=(const ServidorX &) = delete;

@@ -18,17 +18,35 @@
 
 namespace {
 
-// The address space the game needs beyond what it holds at its start (the libraries loaded): its threads' stacks,
-// the library's and Xlib's buffers, the window and the back buffer. Below it Xlib and the library's thread can run
-// out of memory where they cannot say so, and Xlib aborts the process. docs/robustness.md gives the limits swept.
-constexpr unsigned long FOLGA_DE_MEMORIA_MIB = 23;
+// A frame of the window at the deepest colour the library draws in, 32 bits.
+constexpr std::size_t QUADRO = static_cast<std::size_t>(Jogo::LARGURA) * Jogo::ALTURA * sizeof(std::uint32_t);
+constexpr unsigned long long MIB = 1ULL << 20U;
+// The threads the library starts: its background thread, which reads the X events, and its timer's.
+constexpr unsigned long long LINHAS_DA_BIBLIOTECA = 2;
+// What the start adds besides those threads' stacks and two frames (the window's shared image and the back
+// buffer): the library's modules, the X locale, the heap. Measured, 2.9 MiB whatever the stacks' size (ulimit -s
+// 1 MiB, 8 MiB, 64 MiB, unlimited), with 1 MiB more for what Xlib allocates for a while as the game plays: the
+// address space stays flat in play, the keyboard map changing or not.
+constexpr unsigned long long RESTO_DO_INICIO_MIB = 4;
+
+// The address space the game needs, in MiB: what it holds now, the library's threads' stacks, which the C library
+// sizes by the limit on the stack (ulimit -s), the two frames and the rest. Below it the library's threads could
+// run out of memory where they cannot say so.
+unsigned long long memoriaPrecisa()
+{
+    const unsigned long long bytes = memoriaEmUso() + LINHAS_DA_BIBLIOTECA * pilhaDeCadaLinha() + 2 * QUADRO;
+    return (bytes + MIB - 1) / MIB + RESTO_DO_INICIO_MIB;
+}
 
 // A limit on address space (ulimit -v) too small to play safely is refused before anything else runs short.
 void exigirMemoria()
 {
     const unsigned long limite = limiteDeMemoriaEmMib();
-    const unsigned long precisa = memoriaEmUsoEmMib() + FOLGA_DE_MEMORIA_MIB;
-    if (limite != 0 && limite < precisa) {
+    if (limite == 0) {
+        return;
+    }
+    const unsigned long long precisa = memoriaPrecisa();
+    if (limite < precisa) {
         falhar("Not enough memory to play: the limit on address space (ulimit -v) is " + std::to_string(limite) +
                " MiB, and the game needs " + std::to_string(precisa) + " MiB.");
     }
@@ -58,18 +76,19 @@ bool memoriaCurta(std::size_t bytes)
 
 void falharAo(const std::string &acao, const std::string &conselho)
 {
-    constexpr std::size_t QUADRO = static_cast<std::size_t>(Jogo::LARGURA) * Jogo::ALTURA * sizeof(std::uint32_t);
-    // A thread's stack as the C library makes it by default: where that much memory can be had, a thread refused
-    // for want of resources was refused by a limit on processes.
-    constexpr std::size_t PILHA = std::size_t{8} << 20U;
     const int erro = errno;
     if (erro == EMFILE || erro == ENFILE) {
         falhar("Too many open files to " + acao + ".");
     }
-    if (erro == ENOMEM || memoriaCurta(QUADRO) || (erro == EAGAIN && memoriaCurta(PILHA))) {
+    // EAGAIN is also what a read of the X connection leaves when no data is there yet, as before a server's
+    // refusal: whether threads are short is asked of the system now. Where a thread's stack could be had, a thread
+    // refused was refused by a limit on processes.
+    const bool semLinhas = linhaRecusada();
+    if (erro == ENOMEM || memoriaCurta(QUADRO) ||
+        (semLinhas && memoriaCurta(static_cast<std::size_t>(pilhaDeCadaLinha())))) {
         falhar("Not enough memory to " + acao + ".");
     }
-    if (erro == EAGAIN) {
+    if (semLinhas) {
         const std::string limite = limiteDeProcessos();
         falhar("Too many processes to " + acao +
                (limite.empty() ? ": the system made no new thread." : ": " + limite + " is reached."));
@@ -82,16 +101,20 @@ void init()
 {
     exigirMemoria();
     encerrarAoPerderATela();
-    reterSinais();
+    lerCadaMudancaDoTecladoUmaVez();
+    reterSinais(Retido::Inicio);
+    limitarAEsperaPelaTela();
     errno = 0;
     const int iniciada = allegro_init();
+    tirarOLimite();
     liberarSinais();
     if (iniciada != 0) {
-        falharAo("start the Allegro library", "; is there a display? Under X11, DISPLAY must name a running X server");
+        falharAo("start the Allegro library",
+                 "; is there a display? Under X11, DISPLAY must name a running X server that lets this user connect");
     }
     const int profundidade = desktop_color_depth();
     set_color_depth(profundidade != 0 ? profundidade : PROFUNDIDADE_PADRAO);
-    reterSinais();
+    reterSinais(Retido::Janela);
     errno = 0;
     const int janela = set_gfx_mode(GFX_AUTODETECT_WINDOWED, Jogo::LARGURA, Jogo::ALTURA, 0, 0);
     entregarMemoriaDaJanela();

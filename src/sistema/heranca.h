@@ -21,8 +21,15 @@ void usarUmSoHeap();
 // The limit the system sets on this process's address space (ulimit -v), in MiB, or 0 where there is none.
 unsigned long limiteDeMemoriaEmMib();
 
-// The address space the process holds now, in MiB, or 0 where that cannot be told.
-unsigned long memoriaEmUsoEmMib();
+// The address space the process holds now, in bytes, or 0 where that cannot be told.
+unsigned long long memoriaEmUso();
+
+// The address space each new thread's stack takes, its guard page included, in bytes: the C library sizes it by the
+// limit on the stack (ulimit -s) at the program's start.
+unsigned long long pilhaDeCadaLinha();
+
+// Whether the system refuses a new thread now for want of resources (EAGAIN), as a thread is tried.
+bool linhaRecusada();
 
 // Where a thread or process could not be made: the system's limit that refused it, in words ("the limit of N
 // processes and threads for this user (ulimit -u)"), or empty if no such limit is reached.

@@ -1,6 +1,7 @@
 // The process's standard descriptors and its limits on Linux.
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +16,11 @@ namespace {
 bool aberto(int descritor)
 {
     return fcntl(descritor, F_GETFD) != -1 || errno != EBADF;
+}
+
+void *nadaFazer(void * /*nada*/)
+{
+    return nullptr;
 }
 
 }  // namespace
@@ -50,13 +56,35 @@ unsigned long limiteDeMemoriaEmMib()
     return static_cast<unsigned long>(limite.rlim_cur >> 20U);
 }
 
-unsigned long memoriaEmUsoEmMib()
+unsigned long long memoriaEmUso()
 {
     // The first field is the whole address space, in pages.
-    unsigned long paginas = 0;
+    unsigned long long paginas = 0;
     std::ifstream("/proc/self/statm") >> paginas;
-    return static_cast<unsigned long>(
-        (static_cast<unsigned long long>(paginas) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE))) >> 20U);
+    return paginas * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+}
+
+unsigned long long pilhaDeCadaLinha()
+{
+    pthread_attr_t padrao;
+    std::size_t pilha = 0;
+    std::size_t guarda = 0;
+    if (pthread_getattr_default_np(&padrao) == 0) {
+        pthread_attr_getstacksize(&padrao, &pilha);
+        pthread_attr_getguardsize(&padrao, &guarda);
+        pthread_attr_destroy(&padrao);
+    }
+    return static_cast<unsigned long long>(pilha) + guarda;
+}
+
+bool linhaRecusada()
+{
+    pthread_t linha{};
+    const int erro = pthread_create(&linha, nullptr, nadaFazer, nullptr);
+    if (erro == 0) {
+        pthread_join(linha, nullptr);
+    }
+    return erro == EAGAIN;
 }
 
 std::string limiteDeProcessos()

@@ -14,9 +14,19 @@ unsigned long limiteDeMemoriaEmMib()
     return 0;
 }
 
-unsigned long memoriaEmUsoEmMib()
+unsigned long long memoriaEmUso()
 {
     return 0;
+}
+
+unsigned long long pilhaDeCadaLinha()
+{
+    return 0;
+}
+
+bool linhaRecusada()
+{
+    return false;
 }
 
 std::string limiteDeProcessos()

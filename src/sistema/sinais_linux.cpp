@@ -19,30 +19,31 @@
 #include <cstring>
 #include <thread>
 
+#include "sistema/memoriaDaJanela.h"
 #include "sistema/sinais.h"
 #include "sistema/sinais_so.h"
 
 namespace {
 
 constexpr std::array<int, 4> SINAIS{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-// How long a request waits for a held library call to end before it ends the process anyway.
-constexpr std::chrono::seconds ESPERA_PELA_BIBLIOTECA{1};
 
-// How long a teardown may take, once the run is ending, before the process ends without it; a healthy one takes a
-// few milliseconds.
+// The one bound on an end that waits for the window system: for a teardown, once the run is ending, and for a
+// request that waits for a held library call. A healthy one takes a few milliseconds.
 constexpr std::chrono::milliseconds PRAZO_DO_FIM{500};
+constexpr const char *SEM_RESPOSTA = "The window system did not answer: the game ended without waiting for it.";
 
-// True while a library call that a request must not cut short runs.
-std::atomic<bool> retidos{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The library call that a request must not cut short, while it runs.
+std::atomic<Retido> retido{Retido::Nada};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // The signal mask the game was started with, and its process id, for its child.
 sigset_t mascaraInicial;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 pid_t jogo = 0;           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-// The limit on the end, while it runs: the signal the process is to end by, else the exit status, and what to say
-// first. Written before the timer starts, read once it has run out.
-std::atomic<bool> fimLimitado{false};           // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<int> sinalDoFim{0};                 // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<int> saidaDoFim{0};                 // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<const char *> avisoDoFim{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The limit on the end, while it runs: the signal the process is to end by, else the exit status, what to say
+// first, and why it ended. Written before the timer starts, read once it has run out.
+std::atomic<bool> fimLimitado{false};            // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> sinalDoFim{0};                  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> saidaDoFim{0};                  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<const char *> avisoDoFim{nullptr};   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<const char *> motivoDoFim{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // The four signals, or those of them the game was not started with ignored, and the limit's timer.
 sigset_t conjuntoDe(bool soOsOuvidos)
@@ -84,25 +85,46 @@ void semCore()
     _exit(128 + sinal);
 }
 
-// While the library starts, a request must not end the process between the moment it resets a signal to its
-// default action and the moment it raises it: the library's start could put its own handler in between, which
-// would then run, shut the half-started library down and crash. While it opens the window, the shared memory it
-// makes is not yet handed over. So the request waits for the call to end, a moment at most: a server that stops
-// answering must not keep the process alive.
-void esperarABiblioteca()
-{
-    const auto limite = std::chrono::steady_clock::now() + ESPERA_PELA_BIBLIOTECA;
-    while (retidos.load() && std::chrono::steady_clock::now() < limite) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 void escrever(const char *texto)
 {
-    static_cast<void>(write(STDERR_FILENO, texto, std::strlen(texto)));
+    // Nothing more can be done where standard error is gone: the process is ending anyway.
+    [[maybe_unused]] const ssize_t escritos = write(STDERR_FILENO, texto, std::strlen(texto));
 }
 
-void limitar(int sinal, int saida, const char *aviso)
+// Whether the library's start has put its own handlers in, SIGQUIT's the last of them.
+bool tratadoresDaBibliotecaPostos()
+{
+    struct sigaction atual{};
+    sigaction(SIGQUIT, nullptr, &atual);
+    return atual.sa_handler != SIG_DFL && atual.sa_handler != SIG_IGN;  // NOLINT(*-pro-type-union-access)
+}
+
+// While the library starts, a request must not end the process between the moment it resets a signal to its
+// default action and the moment it raises it: the library's start could put its own handler in between, which
+// would then run, shut the half-started library down and crash. The library puts them in first of all, before it
+// connects to the server, so a request waits for that, a moment. While the library opens the window, the shared
+// memory it makes is not yet handed over, and the request waits for the call to end. Neither wait outlasts the one
+// bound: a server that stops answering must not keep the process alive. The window's memory is handed over
+// before the process ends, whatever the library was doing.
+void esperarABiblioteca()
+{
+    const auto limite = std::chrono::steady_clock::now() + PRAZO_DO_FIM;
+    const auto esperando = [] {
+        const Retido agora = retido.load();
+        return agora == Retido::Janela || (agora == Retido::Inicio && !tratadoresDaBibliotecaPostos());
+    };
+    while (esperando()) {
+        if (std::chrono::steady_clock::now() >= limite) {
+            escrever(SEM_RESPOSTA);
+            escrever("\n");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    entregarMemoriaDaJanela();
+}
+
+void limitar(int sinal, int saida, const char *aviso, const char *motivo, std::chrono::milliseconds prazoDoFim)
 {
     bool livre = false;
     if (!fimLimitado.compare_exchange_strong(livre, true)) {
@@ -111,21 +133,25 @@ void limitar(int sinal, int saida, const char *aviso)
     sinalDoFim.store(sinal);
     saidaDoFim.store(saida);
     avisoDoFim.store(aviso);
-    const auto microssegundos = std::chrono::duration_cast<std::chrono::microseconds>(PRAZO_DO_FIM).count();
+    motivoDoFim.store(motivo);
+    const auto microssegundos = std::chrono::duration_cast<std::chrono::microseconds>(prazoDoFim).count();
     itimerval prazo{};
     prazo.it_value.tv_sec = static_cast<time_t>(microssegundos / 1000000);
     prazo.it_value.tv_usec = static_cast<suseconds_t>(microssegundos % 1000000);
     setitimer(ITIMER_REAL, &prazo, nullptr);
 }
 
-// The limit ran out: the teardown waits for a window system that does not answer.
+// The limit ran out: the run waits for a window system that does not answer. The window's memory, should the
+// window be opening, is handed over first.
 [[noreturn]] void acabarSemResposta()
 {
-    if (const char *aviso = avisoDoFim.load()) {
-        escrever(aviso);
-        escrever("\n");
+    entregarMemoriaDaJanela();
+    for (const char *texto : {avisoDoFim.load(), motivoDoFim.load()}) {
+        if (texto != nullptr) {
+            escrever(texto);
+            escrever("\n");
+        }
     }
-    escrever("The window system did not answer: the game ended without closing its window.\n");
     const int sinal = sinalDoFim.load();
     if (sinal != 0) {
         morrer(sinal);
@@ -152,7 +178,7 @@ void vigiar(sigset_t ouvidos)
             esperarABiblioteca();
             morrer(agora);
         }
-        limitar(sinal, 0, nullptr);
+        limitar(sinal, 0, nullptr, SEM_RESPOSTA, PRAZO_DO_FIM);
     }
 }
 
@@ -186,6 +212,10 @@ extern "C" void noFilho()
 
 void ouvirSinais()
 {
+    // Before the library's message program is ever started.
+    struct sigaction padrao{};
+    padrao.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+    sigaction(SIGCHLD, &padrao, nullptr);
     // Blocked before the library starts its threads, which inherit the mask.
     const sigset_t todos = conjuntoDe(false);
     const sigset_t ouvidos = conjuntoDe(true);
@@ -195,19 +225,24 @@ void ouvirSinais()
     std::thread(vigiar, ouvidos).detach();
 }
 
-void reterSinais()
+void reterSinais(Retido chamada)
 {
-    retidos.store(true);
+    retido.store(chamada);
 }
 
 void liberarSinais()
 {
-    retidos.store(false);
+    retido.store(Retido::Nada);
 }
 
 void limitarOFim(int saida, const char *aviso)
 {
-    limitar(0, saida, aviso);
+    limitar(0, saida, aviso, SEM_RESPOSTA, PRAZO_DO_FIM);
+}
+
+void limitarAEspera(std::chrono::milliseconds prazo, int saida, const char *motivo)
+{
+    limitar(0, saida, nullptr, motivo, prazo);
 }
 
 void tirarOLimite()

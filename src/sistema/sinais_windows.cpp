@@ -45,11 +45,12 @@ void ouvirSinais()
 // The handler runs on the game's own thread, or on one of the runtime's own for Ctrl+C, and ends the process with
 // the library's start or the window's opening unfinished; nothing of either, the window's memory included,
 // outlives the process on Windows.
-void reterSinais() {}
+void reterSinais(Retido /*chamada*/) {}
 void liberarSinais() {}
 
 // The window belongs to the process's own thread on Windows: there is no server apart that could stop answering.
 void limitarOFim(int /*saida*/, const char * /*aviso*/) {}
+void limitarAEspera(std::chrono::milliseconds /*prazo*/, int /*saida*/, const char * /*motivo*/) {}
 void tirarOLimite() {}
 
 void encerrarDepoisDoLaco(int sinal)

@@ -369,66 +369,109 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, ServidorPerdidoEmCadaChamadaTest, ::testing::
                              return "chamada_" + std::to_string(momento.param.vez);
                          });
 
-// Started with standard descriptors closed (`>&-`, as a launcher or a script can start it), with no message program
-// installed, the game fails after its window is up (no picture): the message must reach standard error, or
-// standard output, whichever is open, never the X connection, which took a closed number before, and the game must
-// end at once with the failure status. The old game wrote into its X connection and hung for ever.
-struct Fechados {
+// Started as a launcher or a script can start it, the game fails: with standard descriptors closed (`>&-`) and no
+// message program, after its window is up (no picture), the message must reach standard error or standard output,
+// whichever is open, never the X connection, which took a closed number before, and the game must end at once with
+// the failure status (the old game wrote into its X connection and hung for ever). With SIGCHLD ignored, the
+// message shown in a box that is answered must not come again on standard output (it did, the library's wait for
+// its box finding no status). Shown to an X server that refuses the connection (no cookie), the message must not
+// name a thread limit, as an EAGAIN left by Xlib's read once made it.
+struct Arranque {
     const char *nome;
-    std::vector<int> descritores;
+    std::vector<int> fechados;
+    std::vector<int> ignorados;
+    bool caixaQueResponde;  // a message program that shows the box and is answered OK
+    bool recusado;          // the X server wants a cookie, which the game has none of
+    const char *mensagem;
 };
 
-void PrintTo(const Fechados &fechados, std::ostream *saida)
+void PrintTo(const Arranque &arranque, std::ostream *saida)
 {
-    *saida << fechados.nome;
+    *saida << arranque.nome;
 }
 
-class DescritoresFechadosTest : public ::testing::TestWithParam<Fechados> {};
-
-TEST_P(DescritoresFechadosTest, TheFailureEndsAtOnceWithItsMessageWhereAnOutputIsOpen)
+// An X authority file with one cookie for any display, as xauth writes it.
+void gravarCookie(const fs::path &arquivo)
 {
-    const std::vector<int> &fechados = GetParam().descritores;
-    const ServidorX servidor(24);
+    const auto campo = [](const std::string &texto) {
+        return std::string{static_cast<char>(texto.size() >> 8U), static_cast<char>(texto.size() & 0xFFU)} + texto;
+    };
+    std::ofstream(arquivo, std::ios::binary) << std::string("\xFF\xFF", 2) << campo("") << campo("")
+                                             << campo("MIT-MAGIC-COOKIE-1") << campo(std::string(16, '\x5A'));
+}
+
+const std::string SEM_FIGURA = std::string("Cannot load the picture \"") + Personagem::ARQUIVO + "\"";
+
+class ArranqueTest : public ::testing::TestWithParam<Arranque> {};
+
+TEST_P(ArranqueTest, TheFailureEndsAtOnceWithItsMessageOnceWhereItCanBeSeen)
+{
+    const Arranque &arranque = GetParam();
+    const PastaTemporaria cookies{"jogo-cookie"};
+    const fs::path cookie = cookies.caminho() / "servidor";
+    gravarCookie(cookie);
+    const ServidorX servidor(24, 1024, 768, arranque.recusado ? cookie.string() : "");
     const PastaDoJogo pasta(Figura::Ausente, "");
     Execucao execucao = pasta.execucao(servidor.nome());
-    execucao.fechados = fechados;
-    // Nowhere to find a message program: the message goes to standard output.
+    execucao.fechados = arranque.fechados;
+    execucao.ignorados = arranque.ignorados;
+    execucao.ambiente["XAUTHORITY"] = (cookies.caminho() / "nenhum").string();
+    // Nowhere to find a message program, unless one that is answered: the message goes to standard output.
     execucao.ambiente["PATH"] = (pasta.raiz() / "bin").string();
+    if (arranque.caixaQueResponde) {
+        std::ofstream(pasta.raiz() / "bin" / "xmessage") << "#!/bin/sh\nexit 101\n";
+        fs::permissions(pasta.raiz() / "bin" / "xmessage", fs::perms::owner_all);
+        execucao.ambiente["PATH"] = (pasta.raiz() / "bin").string() + ":/bin";
+    }
     Processo jogo(execucao);
     ASSERT_TRUE(jogo.terminou(PRAZO)) << "still running " << PRAZO.count() << " s after it started";
     EXPECT_EQ(comoTerminou(jogo.status()), "exit 255") << jogo.saida();
-    const auto fechado = [&fechados](int descritor) {
-        return std::find(fechados.begin(), fechados.end(), descritor) != fechados.end();
+    const auto fechado = [&arranque](int descritor) {
+        return std::find(arranque.fechados.begin(), arranque.fechados.end(), descritor) != arranque.fechados.end();
     };
-    const std::string mensagem = std::string("Cannot load the picture \"") + Personagem::ARQUIVO + "\"";
     const std::string saida = jogo.saida();
-    if (fechado(STDOUT_FILENO) && fechado(STDERR_FILENO)) {
+    if (arranque.caixaQueResponde || (fechado(STDOUT_FILENO) && fechado(STDERR_FILENO))) {
         EXPECT_EQ(saida, "");
+    } else if (arranque.recusado) {
+        // Xlib says first why the server refused.
+        const std::size_t linha = saida.find(arranque.mensagem);
+        EXPECT_NE(linha, std::string::npos) << saida;
+        EXPECT_EQ(saida.find(arranque.mensagem, linha + 1), std::string::npos) << saida;
+        EXPECT_EQ(saida.find("Too many processes"), std::string::npos) << saida;
     } else {
-        EXPECT_EQ(saida.rfind(mensagem, 0), 0U) << saida;
+        EXPECT_EQ(saida.rfind(arranque.mensagem, 0), 0U) << saida;
         EXPECT_EQ(std::count(saida.begin(), saida.end(), '\n'), 1) << saida;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Padrao, DescritoresFechadosTest,
-                         ::testing::Values(Fechados{"saida", {STDOUT_FILENO}},
-                                           Fechados{"saida_e_erro", {STDOUT_FILENO, STDERR_FILENO}},
-                                           Fechados{"erro", {STDERR_FILENO}},
-                                           Fechados{"todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}}),
-                         [](const ::testing::TestParamInfo<Fechados> &fechados) {
-                             return std::string(fechados.param.nome);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Padrao, ArranqueTest,
+    ::testing::Values(Arranque{"saida", {STDOUT_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"saida_e_erro", {STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"erro", {STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{
+                          "todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"sigchld_ignorado_com_caixa", {}, {SIGCHLD}, true, false, SEM_FIGURA.c_str()},
+                      Arranque{"sigchld_ignorado_sem_caixa", {}, {SIGCHLD}, false, false, SEM_FIGURA.c_str()},
+                      Arranque{"conexao_recusada", {}, {}, false, true, "Cannot start the Allegro library"}),
+    [](const ::testing::TestParamInfo<Arranque> &arranque) { return std::string(arranque.param.nome); });
 
 // The X server stopped (SIGSTOP, as a hung server or compositor is) while the run ends and the window system must
 // answer its teardown: the library's shutdown after Esc, or the window's closing after a failure with the window
-// up. The run must end all the same, while the server stays stopped, with the status it was going to have, and say
-// on standard error why it ended without its teardown. The old game waited for the server for ever. (A signal in
-// the frame loop of a stopped server is in the signals' tests.)
+// up; or while the library starts, which a request then ends, and while the window opens, which a request waits
+// for; or before the game even starts, the connection accepted and never answered. The run must end all the same,
+// while the server stays stopped, with the status it was going to have (that of the request, if one was sent),
+// and say on standard error why it ended without its teardown or its start; no shared memory may outlive it. The
+// old game waited for the server for ever, or ended the held window's opening after a second, silently, leaving
+// the window's segment behind. (A signal in the frame loop of a stopped server is in the signals' tests.)
 struct Parada {
-    Momento momento;
-    bool esc;  // Esc pressed once a frame is up, so that the run ends
+    Momento momento;  // where the server stops; the game is not followed where `vez` is 0
+    bool esc;         // Esc pressed once a frame is up, so that the run ends
+    bool antes;       // the server stopped before the game starts
+    int sinal;        // a request sent once the server is stopped, or 0
     int saida;
-    const char *mensagem;  // what standard error must hold, besides the word that the server did not answer
+    const char *mensagem;  // what standard error must hold
+    const char *ausente;   // what it must not, or null
 };
 
 void PrintTo(const Parada &parada, std::ostream *saida)
@@ -456,15 +499,21 @@ void segurarEsc(const std::string &display, const std::atomic<bool> &basta)
 
 class ServidorParadoTest : public ::testing::TestWithParam<Parada> {};
 
+// The game's own bound on a start whose server never answers is 5 s: the test gives it six times that.
+constexpr auto PRAZO_SEM_RESPOSTA = 30s;
+
 TEST_P(ServidorParadoTest, TheRunEndsAnywayWithItsStatus)
 {
     const Parada &parada = GetParam();
     auto servidor = std::make_unique<ServidorX>(24);
+    if (parada.antes) {
+        servidor->parar();
+    }
     const PastaDoJogo pasta(parada.momento.figura, CAIXA_X);
     Execucao execucao = pasta.execucao(servidor->nome());
-    execucao.rastreado = true;
+    execucao.rastreado = parada.momento.vez > 0;
     Processo jogo(execucao);
-    {
+    if (execucao.rastreado) {
         // The game is traced by this thread, which alone may follow it; Esc comes from another.
         Rastreio rastreio(jogo.id());
         std::atomic<bool> basta{false};
@@ -478,26 +527,52 @@ TEST_P(ServidorParadoTest, TheRunEndsAnywayWithItsStatus)
             esc.join();
         }
         ASSERT_TRUE(chegou) << "the moment never came: " << jogo.saida();
-        servidor->parar();
+        if (!parada.antes) {
+            servidor->parar();
+        }
     }
-    const bool terminou = jogo.terminou(PRAZO);
+    if (parada.sinal != 0) {
+        jogo.sinal(parada.sinal);
+    }
+    const std::chrono::seconds prazo = parada.antes ? PRAZO_SEM_RESPOSTA : PRAZO;
+    const bool terminou = jogo.terminou(prazo);
+    const std::string nome = servidor->nome();
     servidor.reset();
-    ASSERT_TRUE(terminou) << "still running " << PRAZO.count() << " s after the X server stopped";
-    EXPECT_EQ(comoTerminou(jogo.status()), "exit " + std::to_string(parada.saida)) << jogo.saida();
+    ASSERT_TRUE(terminou) << "still running " << prazo.count() << " s after the X server stopped";
+    const std::string fim =
+        parada.sinal != 0 ? "signal " + std::to_string(parada.sinal) : "exit " + std::to_string(parada.saida);
+    EXPECT_EQ(comoTerminou(jogo.status()), fim) << jogo.saida();
     EXPECT_NE(jogo.saida().find(parada.mensagem), std::string::npos) << jogo.saida();
-    EXPECT_NE(jogo.saida().find("did not answer"), std::string::npos) << jogo.saida();
+    if (parada.ausente != nullptr) {
+        EXPECT_EQ(jogo.saida().find(parada.ausente), std::string::npos) << jogo.saida();
+    }
+    if (parada.antes && parada.sinal == 0) {
+        EXPECT_NE(jogo.saida().find(nome), std::string::npos) << "the display is not named: " << jogo.saida();
+    }
     EXPECT_EQ(segmentosDe(jogo.id(), true), 0) << "the window's shared memory outlived the game";
     EXPECT_EQ(filhosRestantes(), 0) << "a process of the game outlived it";
 }
+
+constexpr const char *SEM_RESPOSTA = "did not answer";
 
 INSTANTIATE_TEST_SUITE_P(
     Momentos, ServidorParadoTest,
     ::testing::Values(
         // After Esc, the library's shutdown, which exit() runs: its first step detaches the window's memory.
-        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, 0, ""},
+        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, false, 0, 0, SEM_RESPOSTA, nullptr},
         // No picture, found once the window is up: the window closes for the message box.
-        Parada{Momento{"falha", SYS_openat, "Objeto1.bmp", 1, true, Figura::Ausente}, false, 255,
-               "Cannot load the picture"}),
+        Parada{Momento{"falha", SYS_openat, "Objeto1.bmp", 1, true, Figura::Ausente}, false, false, 0, 255,
+               "Cannot load the picture", nullptr},
+        // The window's memory made and attached, the library about to have the server attach it too: a request
+        // waits for the window's opening, which waits for the server.
+        Parada{Momento{"janela_com_sinal", SYS_shmat, nullptr, 1, true, Figura::Normal}, false, false, SIGTERM, 0,
+               SEM_RESPOSTA, nullptr},
+        // The connection accepted by a server that never answers: nothing of the start can come.
+        Parada{Momento{"mudo", 0, nullptr, 0, false, Figura::Normal}, false, true, 0, 255, SEM_RESPOSTA, nullptr},
+        // The same, and a request once the game is connected: the library's handlers are in, so it ends at once,
+        // waiting for nothing (a wait for the library's start, which waits for the server, would run out).
+        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0, "",
+               SEM_RESPOSTA}),
     [](const ::testing::TestParamInfo<Parada> &parada) { return std::string(parada.param.momento.nome); });
 
 // Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
@@ -541,6 +616,7 @@ struct Varredura {
     unsigned long passo;
     Figura figura;
     bool teclasMudando;
+    int atrasos;  // times the game is stopped for 90 ms of 100 while it plays, the map changing
     bool outroUsuario;
     const char *causa;
     const char *onde;
@@ -584,7 +660,7 @@ std::string rodarComLimite(const ServidorX &servidor, const Varredura &varredura
         fs::permissions(pasta.raiz(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
     }
-    return jogarComLimite(servidor, execucao, varredura.recurso, limite, varredura.teclasMudando);
+    return jogarComLimite(servidor, execucao, varredura.recurso, limite, varredura.teclasMudando, varredura.atrasos);
 }
 
 // Every limit either lets the game play or stops it through its one failure path, status 255, with the cause
@@ -631,20 +707,25 @@ INSTANTIATE_TEST_SUITE_P(
     Limites, FaltaTest,
     ::testing::Values(
         // The signal thread, then the headroom the game asks for before it starts the library, as memory grows.
-        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 56 * MIB, 2 * MIB, Figura::Normal, false, false, "memory", ""},
-        // The keyboard map changing while the game starts and plays: below the headroom the game needs, Xlib and
-        // the library's thread would run short where they cannot say so, and Xlib would abort; such a limit is
-        // refused up front, by name.
-        Varredura{"memoria_com_teclas", RLIMIT_AS, 30 * MIB, 64 * MIB, 2 * MIB, Figura::Normal, true, false,
+        Varredura{"memoria", RLIMIT_AS, 14 * MIB, 56 * MIB, 2 * MIB, Figura::Normal, false, 0, false, "memory", ""},
+        // The keyboard map changing while the game starts and plays: below the address space the game needs, Xlib
+        // and the library's thread would run short where they cannot say so, and the library would crash; such a
+        // limit is refused up front, by name.
+        Varredura{"memoria_com_teclas", RLIMIT_AS, 30 * MIB, 64 * MIB, 2 * MIB, Figura::Normal, true, 0, false,
                   "the limit on address space (ulimit -v) is", ""},
+        // The same with the game falling behind the changes, as on a loaded machine, for 6 s of play: a limit it
+        // accepted must last. The library's thread once let the changes pile up in Xlib's queue, 4 MiB in those
+        // 6 s, until it used the null map Xlib gave it.
+        Varredura{"memoria_com_teclas_atrasado", RLIMIT_AS, 40 * MIB, 52 * MIB, 2 * MIB, Figura::Normal, true, 60,
+                  false, "the limit on address space (ulimit -v) is", ""},
         // A 96 MiB picture read, then decoded into a 128 MiB bitmap, past what the rest of start-up needs.
-        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, false, false, "memory",
-                  "picture"},
+        Varredura{"memoria_da_figura", RLIMIT_AS, 80 * MIB, 560 * MIB, 80 * MIB, Figura::Grande, false, 0, false,
+                  "memory", "picture"},
         // Standard input, output and error, then the connection to the X server, then the picture.
-        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, false, false, "Too many open files", ""},
+        Varredura{"descritores", RLIMIT_NOFILE, 3, 6, 1, Figura::Normal, false, 0, false, "Too many open files", ""},
         // The game's signal thread, then the library's thread, then the message program: the game plays without
         // the last. (The limit counts the user's processes and threads; one more lets the system start the game.)
-        Varredura{"processos", RLIMIT_NPROC, 0, 4, 1, Figura::Normal, false, true, "ulimit -u", ""}),
+        Varredura{"processos", RLIMIT_NPROC, 0, 4, 1, Figura::Normal, false, 0, true, "ulimit -u", ""}),
     [](const ::testing::TestParamInfo<Varredura> &varredura) { return std::string(varredura.param.nome); });
 
 // The C++ library's allocations made to fail one at a time, the n-th of a run: each run either starts, or stops

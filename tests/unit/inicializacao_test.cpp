@@ -80,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    {24, Falha::biblioteca, "", EMFILE},
                                    255,
                                    "^Too many open files to start the Allegro library\\.\ncalls: allegro_init\n$"},
+                      // EAGAIN is what Xlib's read of its connection leaves before a server's refusal: no thread
+                      // limit, while threads can be made.
+                      CasoDeInicio{"biblioteca_recusada_com_eagain",
+                                   {24, Falha::biblioteca, "", EAGAIN},
+                                   255,
+                                   "^Cannot start the Allegro library; is there a .*\ncalls: allegro_init\n$"},
                       CasoDeInicio{"janela_sem_memoria",
                                    {24, Falha::janela, "Can not create XImage", ENOMEM},
                                    255,
