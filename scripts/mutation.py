@@ -23,6 +23,8 @@ TRABALHOS = RAIZ / "build" / "mutation"
 COPIA = TRABALHOS / "arvore"
 CONSTRUCAO = COPIA / "build" / "mutation"
 TAREFAS = os.cpu_count() or 2
+# Whether the tests run in namespaces of their own; set in main().
+ISOLADO = False
 EQUIVALENTES = RAIZ / "tests" / "mutacao" / "equivalentes.txt"
 RELATORIO = RAIZ / "docs" / "mutation.md"
 
@@ -38,7 +40,15 @@ TROCAS = [
 ]
 PALAVRAS = [("constant", r"\btrue\b", "false"), ("constant", r"\bfalse\b", "true"),
             ("call", r"\bstd::min\b", "std::max"), ("call", r"\bstd::max\b", "std::min"),
-            ("arithmetic", r"\+\+", "--"), ("arithmetic", r"--", "++")]
+            ("arithmetic", r"\+\+", "--"), ("arithmetic", r"--", "++"),
+            # A developer's slips with the system's names: the hard limit for the soft one, a standard descriptor
+            # for another, a file opened the wrong way, a link's own state for its target's.
+            ("soft/hard", r"\brlim_cur\b", "rlim_max"), ("soft/hard", r"\brlim_max\b", "rlim_cur"),
+            ("name", r"\bSTDIN_FILENO\b", "STDOUT_FILENO"), ("name", r"\bSTDOUT_FILENO\b", "STDERR_FILENO"),
+            ("name", r"\bSTDERR_FILENO\b", "STDOUT_FILENO"), ("name", r"\bO_RDONLY\b", "O_WRONLY"),
+            ("name", r"\bO_WRONLY\b", "O_RDONLY"), ("call", r"\bstat\(", "lstat(")]
+# The numbers a message puts together: two of them swapped, as width and height, or a limit and a need.
+EM_TEXTO = re.compile(r"std::to_string\(")
 NUMERO = re.compile(r"(?<![\w.])(0[xX][0-9A-Fa-f]+|\d+)([uUlL]*)(?![\w.])")
 CONDICAO = re.compile(r"\b(if|while) \(")
 # A statement that does something: a call, an assignment or a step, not a declaration nor a jump.
@@ -93,6 +103,70 @@ def fechamento(texto, abre):
     return -1
 
 
+def argumentos(codigo, abre, fecha):
+    """The top-level arguments of the call whose parenthesis opens at `abre`: (start, end) of each, spaces cut."""
+    partes = []
+    nivel = 0
+    inicio = abre + 1
+    for j in range(abre + 1, fecha + 1):
+        c = codigo[j]
+        if c in "([{":
+            nivel += 1
+        elif c in ")]}" and j < fecha:
+            nivel -= 1
+        elif (c == "," and nivel == 0) or j == fecha:
+            texto = codigo[inicio:j]
+            partes.append((inicio + len(texto) - len(texto.lstrip()), j - (len(texto) - len(texto.rstrip()))))
+            inicio = j + 1
+    return partes
+
+
+def argumentos_trocados(linha, codigo):
+    """Two neighbouring arguments of a call of three or more swapped (the two-argument case is DOIS_ARGUMENTOS')."""
+    achados = []
+    for m in re.finditer(r"\b[A-Za-z_][\w:]*\(", codigo):
+        abre = m.end() - 1
+        fecha = fechamento(codigo, abre)
+        if fecha < 0:
+            continue
+        partes = argumentos(codigo, abre, fecha)
+        if len(partes) < 3:
+            continue
+        for (a0, a1), (b0, b1) in zip(partes, partes[1:]):
+            if codigo[a0:a1] != codigo[b0:b1] and a1 > a0 and b1 > b0:
+                achados.append(("swapped", linha[:a0] + linha[b0:b1] + linha[a1:b0] + linha[a0:a1] + linha[b1:]))
+    return achados
+
+
+def numeros_do_texto_trocados(linha, codigo):
+    """The arguments of two std::to_string calls of one line swapped."""
+    chamadas = []
+    for m in EM_TEXTO.finditer(codigo):
+        fecha = fechamento(codigo, m.end() - 1)
+        if fecha > 0:
+            chamadas.append((m.end(), fecha))
+    achados = []
+    for (a0, a1), (b0, b1) in zip(chamadas, chamadas[1:]):
+        if codigo[a0:a1] != codigo[b0:b1] and a1 <= b0:
+            achados.append(("swapped", linha[:a0] + linha[b0:b1] + linha[a1:b0] + linha[a0:a1] + linha[b1:]))
+    return achados
+
+
+def palavras_mudadas(linha, codigo):
+    """A message's words changed: each text literal's first and last word misspelt, and a line ending dropped."""
+    achados = []
+    for m in re.finditer(r'"(\0+)"', codigo):
+        inicio, fim = m.start(1), m.end(1)
+        texto = linha[inicio:fim]
+        if texto.endswith("\\n"):
+            achados.append(("message", linha[:fim - 2] + linha[fim:]))
+        palavras = list(re.finditer(r"[A-Za-z]+", texto))
+        for palavra in {palavras[0].span(), palavras[-1].span()} if palavras else ():
+            p0, p1 = inicio + palavra[0], inicio + palavra[1]
+            achados.append(("message", linha[:p0] + linha[p0:p1] + "x" + linha[p1:]))
+    return achados
+
+
 def mutantes_da_linha(linha, codigo, anterior):
     """Every (kind, mutated line) of one line, `codigo` being the line masked."""
     achados = []
@@ -108,7 +182,7 @@ def mutantes_da_linha(linha, codigo, anterior):
             trocar(m.start(), m.end(), para, tipo)
     for m in NUMERO.finditer(codigo):
         valor = int(m.group(1), 0)
-        for novo in (valor + 1, valor - 1):
+        for novo in (valor + 1, valor - 1, valor * 10):
             if novo >= 0:
                 texto = hex(novo) if m.group(1).lower().startswith("0x") else str(novo)
                 trocar(m.start(1), m.end(1), texto, "constant")
@@ -120,6 +194,8 @@ def mutantes_da_linha(linha, codigo, anterior):
     for m in DOIS_ARGUMENTOS.finditer(codigo):
         if m.group(2) != m.group(3):
             trocar(m.start(2), m.end(3), m.group(3) + ", " + m.group(2), "swapped")
+    achados += argumentos_trocados(linha, codigo) + numeros_do_texto_trocados(linha, codigo)
+    achados += palavras_mudadas(linha, codigo)
     inicio_de_comando = anterior.rstrip().endswith((";", "{", "}", ":")) or not anterior.strip()
     if (inicio_de_comando and codigo.rstrip().endswith(";") and COMANDO.match(codigo)
             and not NAO_COMANDO.match(codigo) and codigo.count("(") == codigo.count(")")):
@@ -168,14 +244,35 @@ def etapas(relativo, com_windows):
     return lista
 
 
-def rodar(comando, limite, **opcoes):
+# A mutant's tests run in namespaces of their own: their processes (PID), shared memory (IPC), sockets (network:
+# an X server's abstract socket is named by its display alone) and /tmp (mount: X servers' locks and sockets, and
+# whatever a test ended at the limit leaves). So a mutant can neither reach nor be reached by other processes, not
+# even another run's X server on the same display number, and all it started ends with its namespace's first
+# process. The /proc mounted in it shows its own processes only.
+ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "private", "--fork", "--mount-proc",
+          "--", "sh", "-c",
+          'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec "$@"', "mutante"]
+
+
+def isolavel():
+    """Whether this machine lets the run make those namespaces (as root); else each test runs as it is."""
+    return subprocess.run(ISOLAR + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          check=False).returncode == 0
+
+
+def rodar(comando, limite, isolado=False, **opcoes):
     """The command's status, or None past the limit. It runs in a process group of its own, ended whole at the
-    limit, so that no test a mutant made loop for ever outlives it. Its temporary files go into a folder of its own,
-    removed after it, since a test ended at the limit cannot remove its own."""
+    limit, so that no test a mutant made loop for ever outlives it; `isolado`, in namespaces of its own (ISOLAR).
+    Its temporary files go into a folder of its own, removed after it, since a test ended at the limit cannot
+    remove its own."""
     pasta = tempfile.mkdtemp(prefix="jogo-mutante-")
     # Open to all, as /tmp is, since a test runs the game as another user from a folder inside it.
     os.chmod(pasta, 0o755)
     ambiente = dict(opcoes.pop("env", os.environ), TMPDIR=pasta)
+    if isolado and ISOLADO:
+        # Inside, /tmp is the namespace's own, empty, and goes with it.
+        comando = ISOLAR + comando
+        ambiente["TMPDIR"] = "/tmp"
     try:
         with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
                               env=ambiente, **opcoes) as processo:
@@ -208,7 +305,7 @@ def provar(relativo, lista, limite):
             if rodar(comando, 900) != 0:
                 return "not built", nome
         codigo = rodar(["ctest", "--test-dir", str(CONSTRUCAO), "--stop-on-failure", "--timeout", str(limite),
-                        "--parallel", str(TAREFAS)] + argumentos, limite * 4)
+                        "--parallel", str(TAREFAS)] + argumentos, limite * 4, isolado=True)
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
@@ -322,7 +419,7 @@ def main():
     analisador.add_argument("--jobs", type=int, default=os.cpu_count() or 2, help="builds and tests at once")
     analisador.add_argument("--report", action="store_true", help="only write the report from the runs made")
     opcoes = analisador.parse_args()
-    global COPIA, CONSTRUCAO, TAREFAS  # pylint: disable=global-statement
+    global COPIA, CONSTRUCAO, TAREFAS, ISOLADO  # pylint: disable=global-statement
     COPIA = TRABALHOS / opcoes.work
     CONSTRUCAO = COPIA / "build" / "mutation"
     TAREFAS = opcoes.jobs
@@ -355,6 +452,10 @@ def main():
     inicio = time.time()
     # A run ended by a request still puts the mutated file back, with a new time, so that the next build sees it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    ISOLADO = isolavel()
+    if not ISOLADO:
+        print("mutation: no namespaces of its own here (unshare needs root): each mutant's tests run beside the "
+              "machine's other processes")
     preparar_copia(opcoes.windows)
     razoes = ler_equivalentes()
     registro = COPIA / "resultados.json"
