@@ -314,8 +314,20 @@ def provar(relativo, lista, limite):
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
-            return "killed", nome
+            return "killed", nome + primeira_falha()
     return "survived", lista[-1][0] if lista else "-"
+
+
+def primeira_falha():
+    """The test that failed first in the last run, as ": name", so that the report shows what caught a mutant."""
+    registro = CONSTRUCAO / "Testing" / "Temporary" / "LastTestsFailed.log"
+    if not registro.exists():
+        return ""
+    for linha in registro.read_text(encoding="utf-8", errors="replace").splitlines():
+        nome = linha.partition(":")[2].partition("  # ")[0].strip()
+        if nome:
+            return ": " + nome
+    return ""
 
 
 def ler_equivalentes():
