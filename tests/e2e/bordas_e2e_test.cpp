@@ -4,6 +4,7 @@
 // closed does not keep the game from ending.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
                                         {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
                                         "/dev/null r, /dev/null w, /dev/null w"}),
     [](const ::testing::TestParamInfo<CasoDeDescritores> &caso) { return std::string(caso.param.nome); });
+
+// Standard input and error closed under a limit of one descriptor: input takes number 0, and error cannot be
+// given a number. The game says so where its output is still open, and ends before it starts anything.
+TEST(DescritoresSemNumeroTest, TheGameSaysWhyAndEnds)
+{
+    const ServidorX servidor(24);
+    Execucao execucao = execucaoDoJogo(servidor);
+    execucao.fechados = {STDIN_FILENO, STDERR_FILENO};
+    execucao.limites[RLIMIT_NOFILE] = 1;
+    Processo jogo(execucao);
+    ASSERT_TRUE(jogo.terminou(PRAZO)) << jogo.saida();
+    EXPECT_EQ(comoTerminou(jogo.status()), "exit 255") << jogo.saida();
+    EXPECT_EQ(jogo.saida(), "Too many open files to open the null device for a closed standard descriptor.\n");
+}
 
 // A working folder whose picture's path is a link to a file that is not there, and whose `xmessage`, the library's
 // message program, is a stand-in script that writes the text it is given to `caixa.txt`, then runs `depois`.

@@ -427,7 +427,7 @@ struct Parada {
     Momento momento;
     bool esc;  // Esc pressed once a frame is up, so that the run ends
     int saida;
-    const char *mensagem;  // what standard error must hold, besides the word that the server did not answer
+    std::string mensagem;  // what the run says before the word that the server did not answer, whole
 };
 
 void PrintTo(const Parada &parada, std::ostream *saida)
@@ -483,8 +483,8 @@ TEST_P(ServidorParadoTest, TheRunEndsAnywayWithItsStatus)
     servidor.reset();
     ASSERT_TRUE(terminou) << "still running " << PRAZO.count() << " s after the X server stopped";
     EXPECT_EQ(comoTerminou(jogo.status()), "exit " + std::to_string(parada.saida)) << jogo.saida();
-    EXPECT_NE(jogo.saida().find(parada.mensagem), std::string::npos) << jogo.saida();
-    EXPECT_NE(jogo.saida().find("did not answer"), std::string::npos) << jogo.saida();
+    EXPECT_EQ(jogo.saida(),
+              parada.mensagem + "The window system did not answer: the game ended without closing its window.\n");
     EXPECT_EQ(segmentosDe(jogo.id(), true), 0) << "the window's shared memory outlived the game";
     EXPECT_EQ(filhosRestantes(), 0) << "a process of the game outlived it";
 }
@@ -496,7 +496,9 @@ INSTANTIATE_TEST_SUITE_P(
         Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, 0, ""},
         // No picture, found once the window is up: the window closes for the message box.
         Parada{Momento{"falha", SYS_openat, "Objeto1.bmp", 1, true, Figura::Ausente}, false, 255,
-               "Cannot load the picture"}),
+               std::string("Cannot load the picture \"") + Personagem::ARQUIVO +
+                   "\": No such file or directory. The game reads it from the folder it is started in, which must "
+                   "hold Arquivos.\n"}),
     [](const ::testing::TestParamInfo<Parada> &parada) { return std::string(parada.param.momento.nome); });
 
 // Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
