@@ -8,8 +8,8 @@ if ! command -v patch >/dev/null || ! command -v diff >/dev/null; then
     exit 77
 fi
 eval "$(sed -n '/^aplicarPatch() {$/,/^}$/p' "$1/scripts/windows")"
-ALLEGRO_FONTE=allegro4.4
-ALLEGRO_VERSAO=teste
+# The names the refusal gives the source, which the function reads.
+export ALLEGRO_FONTE=allegro4.4 ALLEGRO_VERSAO=teste
 pasta=$(mktemp -d)
 trap 'rm -rf "$pasta"' EXIT
 falhas=0
