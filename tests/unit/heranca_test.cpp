@@ -295,4 +295,22 @@ INSTANTIATE_TEST_SUITE_P(Limites, MemoriaDoInicioTest,
                              return std::string(caso.param.nome);
                          });
 
+// A window the system refused for want of a new thread (EAGAIN), with memory to spare: the refusal names the limit
+// on processes, with the number that binds, the soft one.
+TEST(MemoriaDoInicioTest, AThreadRefusedUnderALimitOfProcessesNamesThatLimit)
+{
+    const Fim fim = emFilho([] {
+        RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
+        roteiro.erroDoSistema = EAGAIN;
+        simularInicio(roteiro);
+        limitarSoOBrando(RLIMIT_NPROC, 7);
+        init();
+    });
+    ASSERT_TRUE(WIFEXITED(fim.status)) << fim.saida;
+    EXPECT_EQ(WEXITSTATUS(fim.status), 255) << fim.saida;
+    EXPECT_EQ(fim.saida.substr(0, fim.saida.find('\n') + 1),
+              "Too many processes to open the 800x600 window: the user's limit of processes and threads (ulimit -u), "
+              "7, is reached.\n");
+}
+
 }  // namespace
