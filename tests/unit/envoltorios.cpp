@@ -190,3 +190,32 @@ int __wrap_install_mouse()
 }
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+
+// The system's limits, as a test scripts them: one resource's soft and hard limits answered in place of its own.
+namespace {
+
+int recursoRespondido = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+rlimit limiteRespondido{};   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+}  // namespace
+
+void responderLimite(int recurso, rlim_t brando, rlim_t duro)
+{
+    recursoRespondido = recurso;
+    limiteRespondido = {brando, duro};
+}
+
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+extern "C" {
+int __real_getrlimit(__rlimit_resource_t recurso, rlimit *limite);
+
+int __wrap_getrlimit(__rlimit_resource_t recurso, rlimit *limite)
+{
+    if (static_cast<int>(recurso) == recursoRespondido) {
+        *limite = limiteRespondido;
+        return 0;
+    }
+    return __real_getrlimit(recurso, limite);
+}
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)

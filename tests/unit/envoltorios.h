@@ -3,6 +3,8 @@
 #ifndef ENVOLTORIOS_H
 #define ENVOLTORIOS_H
 
+#include <sys/resource.h>
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -28,5 +30,9 @@ void simularInicio(const RoteiroDeInicio &roteiro);
 
 // Every read of a file returns at most `bytes` bytes, as a pipe or a network file system may, until set back to 0.
 void lerAosPoucos(std::size_t bytes);
+
+// getrlimit answers `brando` and `duro` for `recurso` (RLIMIT_AS, RLIMIT_NPROC...), for the rest of the process:
+// limits a test could not set, such as a hard one above its own.
+void responderLimite(int recurso, rlim_t brando, rlim_t duro);
 
 #endif

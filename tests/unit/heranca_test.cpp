@@ -1,7 +1,7 @@
 // What the process gets from whoever started it, each in a child process of its own: the standard descriptors it
 // was started with closed, mended to the right file and mode; the limits on memory and processes read from the
 // soft limit, which binds, never from the hard one, and named whole; and the memory the game asks for at its
-// start, refused one MiB under its exact need and taken at it.
+// start, refused one MiB under its exact need and taken at it, under a real soft limit.
 #include <allegro.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -73,20 +73,16 @@ void relatar(const std::string &texto)
     static_cast<void>(write(RELATO, texto.data(), texto.size()));
 }
 
-// What a child reports when this machine does not let it set the limit a case needs.
-constexpr const char *SEM_LIMITE = "setrlimit refused";
-
 // The soft limit on `recurso` set to `brando` under a hard one left as it is, so that a reading of the wrong one
-// shows; no limit at all takes both away, which this machine may not allow.
+// shows.
 void limitarSoOBrando(int recurso, rlim_t brando)
 {
     rlimit limite{};
     getrlimit(static_cast<__rlimit_resource_t>(recurso), &limite);
     limite.rlim_cur = brando;
-    limite.rlim_max = brando == RLIM_INFINITY ? brando : limite.rlim_max;
     if (setrlimit(static_cast<__rlimit_resource_t>(recurso), &limite) != 0) {
-        relatar(SEM_LIMITE);
-        _exit(0);
+        relatar("setrlimit refused");
+        _exit(3);
     }
 }
 
@@ -172,10 +168,12 @@ TEST(DescritoresPadraoTest, AClosedOneThatCannotBeOpenedIsReportedWithTheSystems
     EXPECT_EQ(fim.saida, "refused EMFILE, /dev/null r, closed");
 }
 
+// The system answers a soft and a hard limit (scripted, since a test may not raise its own hard limit).
 struct CasoDeLimite {
     const char *nome;
     int recurso;
     rlim_t brando;  // RLIM_INFINITY: no limit
+    rlim_t duro;
     std::function<std::string()> ler;
     std::string esperado;
 };
@@ -191,13 +189,10 @@ TEST_P(LimiteDoSistemaTest, IsReadFromTheSoftLimitAndNamedWhole)
 {
     const CasoDeLimite &caso = GetParam();
     const Fim fim = emFilho([&caso] {
-        limitarSoOBrando(caso.recurso, caso.brando);
+        responderLimite(caso.recurso, caso.brando, caso.duro);
         relatar(caso.ler());
         _exit(0);
     });
-    if (fim.saida == SEM_LIMITE) {
-        GTEST_SKIP() << "this machine does not let the test take its hard limit away: not checked";
-    }
     EXPECT_EQ(fim.saida, caso.esperado);
 }
 
@@ -206,17 +201,19 @@ std::string memoria()
     return std::to_string(limiteDeMemoriaEmMib());
 }
 
-INSTANTIATE_TEST_SUITE_P(Limites, LimiteDoSistemaTest,
-                         ::testing::Values(
-                             // A part of a MiB is left out: the game needs whole ones.
-                             CasoDeLimite{"memoria", RLIMIT_AS, 3000 * MIB + MIB - 1, memoria, "3000"},
-                             CasoDeLimite{"memoria_livre", RLIMIT_AS, RLIM_INFINITY, memoria, "0"},
-                             CasoDeLimite{"processos", RLIMIT_NPROC, 7, limiteDeProcessos,
-                                          "the user's limit of processes and threads (ulimit -u), 7,"},
-                             CasoDeLimite{"processos_livres", RLIMIT_NPROC, RLIM_INFINITY, limiteDeProcessos, ""}),
-                         [](const ::testing::TestParamInfo<CasoDeLimite> &caso) {
-                             return std::string(caso.param.nome);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Limites, LimiteDoSistemaTest,
+    ::testing::Values(
+        // A part of a MiB is left out: the game needs whole ones.
+        CasoDeLimite{"memoria", RLIMIT_AS, 3000 * MIB + MIB - 1, RLIM_INFINITY, memoria, "3000"},
+        CasoDeLimite{"memoria_sob_teto", RLIMIT_AS, 3000 * MIB, 4000 * MIB, memoria, "3000"},
+        CasoDeLimite{"memoria_livre", RLIMIT_AS, RLIM_INFINITY, RLIM_INFINITY, memoria, "0"},
+        CasoDeLimite{"processos", RLIMIT_NPROC, 7, RLIM_INFINITY, limiteDeProcessos,
+                     "the user's limit of processes and threads (ulimit -u), 7,"},
+        CasoDeLimite{"processos_sob_teto", RLIMIT_NPROC, 7, 9, limiteDeProcessos,
+                     "the user's limit of processes and threads (ulimit -u), 7,"},
+        CasoDeLimite{"processos_livres", RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY, limiteDeProcessos, ""}),
+    [](const ::testing::TestParamInfo<CasoDeLimite> &caso) { return std::string(caso.param.nome); });
 
 // The address space in use, as the system counts it in /proc/self/statm, in MiB: read before and after.
 unsigned long emUsoSegundoOSistema()
