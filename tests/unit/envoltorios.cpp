@@ -35,12 +35,12 @@ void escreverChamadas()
 }
 
 // Records the call; true when the script makes it fail, with the library's error text set as the library does.
-// Limits the address space to what the process has mapped and a megabyte more.
-void deixarUmMegabyte()
+// Limits the address space to what the process has mapped and `kib` KiB more.
+void deixarSobra(std::size_t kib)
 {
     long paginas = 0;
     std::ifstream("/proc/self/statm") >> paginas;
-    const rlim_t limite = (static_cast<rlim_t>(paginas) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) + (1U << 20U);
+    const rlim_t limite = (static_cast<rlim_t>(paginas) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) + (kib << 10U);
     const rlimit curto{limite, limite};
     setrlimit(RLIMIT_AS, &curto);
 }
@@ -52,7 +52,7 @@ bool registrar(const std::string &chamada, RoteiroDeInicio::Falha falha)
         return false;
     }
     if (roteiroAtual.semMemoria) {
-        deixarUmMegabyte();
+        deixarSobra(roteiroAtual.sobraEmKib);
     }
     ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, roteiroAtual.erro);
     errno = roteiroAtual.erroDoSistema;

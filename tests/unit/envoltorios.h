@@ -18,9 +18,10 @@ struct RoteiroDeInicio {
     enum class Falha { nenhuma, biblioteca, janela, teclado };
     int profundidadeDaArea = 32;  // what desktop_color_depth() reports
     Falha falha = Falha::nenhuma;
-    const char *erro = "";    // the library's error text after the failing call
-    int erroDoSistema = 0;    // errno after the failing call, where the library keeps its error number
-    bool semMemoria = false;  // the failing call leaves a megabyte of address space to spare, less than a frame
+    const char *erro = "";          // the library's error text after the failing call
+    int erroDoSistema = 0;          // errno after the failing call, where the library keeps its error number
+    bool semMemoria = false;        // the failing call leaves only `sobraEmKib` of address space to spare
+    std::size_t sobraEmKib = 1024;  // by default a megabyte, less than a frame
 };
 
 // Switches the start-up calls to the script, for the rest of the process: each call, desktop_color_depth()

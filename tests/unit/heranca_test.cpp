@@ -310,4 +310,44 @@ TEST(MemoriaDoInicioTest, AThreadRefusedUnderALimitOfProcessesNamesThatLimit)
               "7, is reached.\n");
 }
 
+// A thread refused (EAGAIN) where a frame's memory can be had: the shortage is memory where a thread's stack, 8
+// MiB, cannot be had as well, and the limit on processes where it can. Half a MiB each side of the stack.
+struct CasoDePilha {
+    const char *nome;
+    std::size_t sobraEmKib;
+    const char *esperado;
+};
+
+void PrintTo(const CasoDePilha &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class PilhaTest : public ::testing::TestWithParam<CasoDePilha> {};
+
+TEST_P(PilhaTest, AThreadRefusedIsMemoryShortOnlyWhereItsStackCannotBeHad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+#endif
+    const Fim fim = emFilho([] {
+        RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
+        roteiro.erroDoSistema = EAGAIN;
+        roteiro.semMemoria = true;
+        roteiro.sobraEmKib = GetParam().sobraEmKib;
+        simularInicio(roteiro);
+        responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY);
+        init();
+    });
+    EXPECT_EQ(fim.saida.substr(0, fim.saida.find('\n') + 1), GetParam().esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sobras, PilhaTest,
+    ::testing::Values(CasoDePilha{"sem_pilha", 7680, "Not enough memory to open the 800x600 window.\n"},
+                      CasoDePilha{"com_pilha", 8704,
+                                  "Too many processes to open the 800x600 window: the user's limit of processes and "
+                                  "threads (ulimit -u), 7, is reached.\n"}),
+    [](const ::testing::TestParamInfo<CasoDePilha> &caso) { return std::string(caso.param.nome); });
+
 }  // namespace
