@@ -2,12 +2,15 @@
 #include "Partida.h"
 
 #include <X11/keysym.h>
+#include <allegro/base.h>
+#include <allegro/keyboard.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "Jogo.h"
@@ -34,21 +37,116 @@ Imagem quadroDoJogo(int x, int y)
     return quadroCom(imagemDoJogo(), x, y, Jogo::LARGURA, Jogo::ALTURA);
 }
 
+namespace {
+
+// The library's scancodes of the keys the tests press, as the game's key array numbers them.
+const std::map<unsigned long, int> &escancodigos()
+{
+    static const std::map<unsigned long, int> tabela{
+        {XK_Escape, KEY_ESC}, {XK_Left, KEY_LEFT}, {XK_Right, KEY_RIGHT}, {XK_Up, KEY_UP}, {XK_Down, KEY_DOWN}};
+    return tabela;
+}
+
+// A paced run has the pace's shim preloaded and is told where the harness listens. The sanitizers' runtime would
+// refuse to start behind a library loaded before it; the shim needs none of its checks.
+Execucao comRitmo(Execucao execucao, Ritmo ritmo, const Compasso &compasso)
+{
+    if (ritmo == Ritmo::Compassado) {
+        execucao.ambiente["JOGO_COMPASSO"] = compasso.porta();
+        precarregar(execucao, COMPASSO);
+        const auto &asan = execucao.ambiente["ASAN_OPTIONS"];
+        const char *herdado = std::getenv("ASAN_OPTIONS");
+        const std::string antes = asan ? *asan : (herdado != nullptr ? herdado : "");
+        execucao.ambiente["ASAN_OPTIONS"] = antes + (antes.empty() ? "" : ":") + "verify_asan_link_order=0";
+    }
+    return execucao;
+}
+
+}  // namespace
+
 Partida::Partida(const ServidorX &servidor, std::vector<std::string> argumentos)
-    : Partida(servidor, execucaoDoJogo(servidor, std::move(argumentos)))
+    : Partida(servidor, execucaoDoJogo(servidor, std::move(argumentos)), "jogo", Ritmo::Compassado)
 {
 }
 
-Partida::Partida(const ServidorX &servidor, const Execucao &execucao, const std::string &janela)
-    : x(std::make_unique<ClienteX>(servidor.nome())), jogo(std::make_unique<Processo>(execucao))
+Partida::Partida(const ServidorX &servidor, Execucao execucao, const std::string &janela, Ritmo ritmo)
+    : x(std::make_unique<ClienteX>(servidor.nome())),
+      jogo(std::make_unique<Processo>(comRitmo(std::move(execucao), ritmo, compasso)))
 {
     const std::optional<Window> achada = x->esperarJanela(janela, 30s);
     if (!achada) {
         return;
     }
+    x->apontarPara(*achada);
+    if (ritmo == Ritmo::Compassado) {
+        if (!compasso.esperarJogo(30s)) {
+            return;
+        }
+    } else {
+        x->esperarQuadro(*achada, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 30s);
+    }
     janelaDoJogo = *achada;
-    x->apontarPara(janelaDoJogo);
-    x->esperarQuadro(janelaDoJogo, [](const Imagem &quadro) { return !quadro.acesa().vazia(); }, 30s);
+}
+
+std::optional<Imagem> Partida::passos(unsigned long quantos)
+{
+    if (!compasso.passos(quantos, 30s)) {
+        return std::nullopt;
+    }
+    return quadro();
+}
+
+Imagem Partida::quadro()
+{
+    return x->capturar(janelaDoJogo);
+}
+
+bool Partida::esperarTeclas(const std::vector<unsigned long> &teclas, bool seguradas)
+{
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    while (compasso.conectado()) {
+        const std::set<int> vistas = compasso.teclas(20s);
+        const bool todas = std::all_of(teclas.begin(), teclas.end(), [&](unsigned long tecla) {
+            return vistas.count(escancodigos().at(tecla)) == (seguradas ? 1U : 0U);
+        });
+        if (todas) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+bool Partida::pressionar(const std::vector<unsigned long> &teclas)
+{
+    x->teclas(teclas, true);
+    return esperarTeclas(teclas, true);
+}
+
+bool Partida::soltarTeclas(const std::vector<unsigned long> &teclas)
+{
+    x->teclas(teclas, false);
+    return esperarTeclas(teclas, false);
+}
+
+std::vector<unsigned long> Partida::teclasVistas()
+{
+    const std::set<int> vistas = compasso.teclas(20s);
+    std::vector<unsigned long> teclas;
+    for (const auto &[tecla, escancodigo] : escancodigos()) {
+        if (vistas.count(escancodigo) != 0) {
+            teclas.push_back(tecla);
+        }
+    }
+    return teclas;
+}
+
+void Partida::soltar()
+{
+    compasso.soltar();
 }
 
 namespace {
@@ -111,58 +209,14 @@ std::pair<int, int> Partida::posicao(const Imagem &quadro)
     return {px, py};
 }
 
-Imagem Partida::segurarAte(const std::vector<unsigned long> &teclas,
-                           const std::function<bool(const Imagem &)> &condicao)
-{
-    x->teclas(teclas, true);
-    x->esperarQuadro(janelaDoJogo, condicao, 20s);
-    x->teclas(teclas, false);
-    return x->esperarParado(janelaDoJogo);
-}
-
-namespace {
-
-// How far the lit part of the frame moved from one frame to the next: the most any of its edges moved, or -1 where
-// either frame shows nothing, which cannot tell.
-int deslocamento(const Caixa &antes, const Caixa &depois)
-{
-    if (antes.vazia() || depois.vazia()) {
-        return -1;
-    }
-    return std::max({std::abs(depois.esquerda - antes.esquerda), std::abs(depois.topo - antes.topo),
-                     std::abs(depois.direita - antes.direita), std::abs(depois.baixo - antes.baixo)});
-}
-
-}  // namespace
-
-Imagem Partida::tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao)
-{
-    constexpr std::chrono::milliseconds TOQUE_MAIS_CURTO{1};
-    constexpr std::chrono::milliseconds TOQUE_MAIS_LONGO{512};
-    constexpr int PASSO_CURTO = 4;
-    constexpr int PASSO_LONGO = 64;
-    const auto limite = std::chrono::steady_clock::now() + 45s;
-    std::chrono::milliseconds toque = TOQUE_MAIS_CURTO;
-    Imagem quadro = x->esperarParado(janelaDoJogo);
-    while (!condicao(quadro) && std::chrono::steady_clock::now() < limite) {
-        x->teclas(teclas, true);
-        std::this_thread::sleep_for(toque);
-        x->teclas(teclas, false);
-        Imagem seguinte = x->capturar(janelaDoJogo);
-        const int passo = deslocamento(quadro.acesa(), seguinte.acesa());
-        if (seguinte == quadro || (passo >= 0 && passo < PASSO_CURTO)) {
-            toque = std::min(toque * 2, TOQUE_MAIS_LONGO);
-        } else if (passo >= PASSO_LONGO) {
-            toque = std::max(toque / 2, TOQUE_MAIS_CURTO);
-        }
-        quadro = std::move(seguinte);
-    }
-    return x->esperarParado(janelaDoJogo);
-}
-
 int Partida::sairComEsc(std::chrono::milliseconds espera)
 {
-    x->tecla(XK_Escape, true);
+    if (compasso.conectado() && pressionar({XK_Escape})) {
+        // The pass that sees Esc ends the loop: the game shows no frame more.
+        compasso.passos(1, espera);
+    } else {
+        x->tecla(XK_Escape, true);
+    }
     const bool terminou = jogo->terminou(espera);
     x->tecla(XK_Escape, false);
     return terminou ? jogo->status() : -1;

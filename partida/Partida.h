@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClienteX.h"
+#include "Compasso.h"
 #include "Imagem.h"
 #include "Processo.h"
 #include "ServidorX.h"
@@ -23,35 +24,53 @@ extern const std::string JOGO;
 Execucao execucaoDoJogo(const ServidorX &servidor, std::vector<std::string> argumentos = {},
                         const std::string &pasta = RAIZ);
 
+// Whether the harness sets the game's pace: paced, the game stops after its first frame and shows only the frames
+// the test grants; unpaced, it runs as a player's does, thousands of frames a second.
+enum class Ritmo { Compassado, Livre };
+
 class Partida {
 public:
-    // Starts the game, waits for its window, puts the pointer over it (so that keys reach it) and waits for the
-    // first frame that shows the picture.
+    // Starts the game paced, waits for its window, puts the pointer over it (so that keys reach it) and waits for
+    // its first frame, which it then shows until the test grants more.
     explicit Partida(const ServidorX &servidor, std::vector<std::string> argumentos = {});
-    // The same, for a run started another way, such as under valgrind, or another program's window.
-    Partida(const ServidorX &servidor, const Execucao &execucao, const std::string &janela = "jogo");
+    // The same, for a run started another way, such as under valgrind, or another program's window; paced only
+    // when asked, since the pace needs the game's own library.
+    Partida(const ServidorX &servidor, Execucao execucao, const std::string &janela = "jogo",
+            Ritmo ritmo = Ritmo::Livre);
 
     ClienteX &cliente() { return *x; }
     Processo &processo() { return *jogo; }
     Window janela() const { return janelaDoJogo; }
     bool aberta() const { return janelaDoJogo != 0; }
 
+    // Paced: lets the game show `quantos` more frames, each moved by the keys the game sees, and returns the last,
+    // read while the game waits on it; empty if the game did not show them all.
+    std::optional<Imagem> passos(unsigned long quantos);
+    // The frame the paced game shows and waits on.
+    Imagem quadro();
+    // The number of that frame, counted from 1.
+    unsigned long numeroDoQuadro() const { return compasso.quadro(); }
+    // Presses or releases the keys and waits until the paced game sees them so, for 20 s at most: false if it never
+    // did. Between two frames the game sees every key it is given.
+    bool pressionar(const std::vector<unsigned long> &teclas);
+    bool soltarTeclas(const std::vector<unsigned long> &teclas);
+    // The keys, as X keysyms among the arrows and Esc, that the paced game sees held now.
+    std::vector<unsigned long> teclasVistas();
+    // Lets the game run unpaced from now on, as a player's does.
+    void soltar();
+
     // The picture's top-left corner on a frame, found from its lit pixels even when partly off the screen.
     static std::pair<int, int> posicao(const Imagem &quadro);
     // The same, only where a part of the picture is seen whole, so that it cannot be misread.
     static std::optional<std::pair<int, int>> posicaoExata(const Imagem &quadro);
-    // Holds the keys until `quadro` satisfies the condition, then releases them and waits for the picture to stop.
-    Imagem segurarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
-    // Taps the keys until `quadro` satisfies the condition, for 45 s at most: slower than holding them, but the
-    // picture stops close to where the condition first holds. A tap starts at a millisecond. After one that moved
-    // the picture less than 4 pixels it is held twice as long, up to half a second, since a slow build on a busy
-    // machine may not see a short one at all, or capture a frame a second; after one that moved it 64 or more, half
-    // as long.
-    Imagem tocarAte(const std::vector<unsigned long> &teclas, const std::function<bool(const Imagem &)> &condicao);
-    // Presses and releases Esc, then waits for the game to end; returns its wait status, or -1 if it did not end.
+    // Presses Esc (paced: until the game sees it, then one pass more), releases it, then waits for the game to end;
+    // returns its wait status, or -1 if it did not end.
     int sairComEsc(std::chrono::milliseconds espera = std::chrono::seconds(20));
 
 private:
+    bool esperarTeclas(const std::vector<unsigned long> &teclas, bool seguradas);
+
+    Compasso compasso;
     std::unique_ptr<ClienteX> x;
     std::unique_ptr<Processo> jogo;
     Window janelaDoJogo = 0;

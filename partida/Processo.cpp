@@ -47,10 +47,14 @@ std::vector<std::string> ambienteCom(const std::map<std::string, std::optional<s
 void precarregar(Execucao &execucao, const std::string &biblioteca)
 {
     // The loader splits LD_PRELOAD at spaces, which the tree's path may hold, so the library is named alone and found
-    // through LD_LIBRARY_PATH, which splits at colons only.
+    // through LD_LIBRARY_PATH, which splits at colons only. A library preloaded already stays.
     const std::filesystem::path caminho(biblioteca);
-    execucao.ambiente["LD_PRELOAD"] = caminho.filename().string();
-    execucao.ambiente["LD_LIBRARY_PATH"] = caminho.parent_path().string();
+    const auto juntar = [&execucao](const std::string &nome, const std::string &valor, const char *separador) {
+        const std::optional<std::string> &antes = execucao.ambiente[nome];
+        execucao.ambiente[nome] = antes && !antes->empty() ? *antes + separador + valor : valor;
+    };
+    juntar("LD_PRELOAD", caminho.filename().string(), " ");
+    juntar("LD_LIBRARY_PATH", caminho.parent_path().string(), ":");
 }
 
 Processo::Processo(const Execucao &execucao)

@@ -1,6 +1,7 @@
 // Starts Xvfb with -displayfd, so the server itself picks a free display and says which, with no race.
 #include "ServidorX.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -44,6 +45,11 @@ ServidorX::ServidorX(int profundidade, int largura, int altura)
         // The server goes when the test process goes, however it ends.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(canal[0]);
+        // Quiet: looking for a free display, the server complains of every one that another server holds.
+        const int nulo = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nulo >= 0) {
+            dup2(nulo, STDERR_FILENO);
+        }
         std::vector<const char *> argv{"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
                                        tela.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
         execvp("Xvfb", const_cast<char *const *>(argv.data()));

@@ -1,16 +1,19 @@
 // A short scripted tour of the game for a machine with no display: plays it on a private Xvfb (each arrow, a
-// diagonal, then Esc), saves the first frame and a strip of frames as PNG, and ends with the game's exit status.
+// diagonal, then Esc, each for a number of frames the tour sets), saves the first frame and a strip of frames as PNG,
+// and ends with the game's exit status.
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "Partida.h"
+#include "Personagem.h"
 
 namespace {
 
@@ -21,9 +24,8 @@ struct Etapa {
     int dy;
 };
 
-// Each step moves the picture at least PASSO pixels along each of its axes. The diagonal's two keys reach the game
-// one after the other, so on a busy machine one axis may run ahead of the other, and the picture partly off the
-// top.
+// Each step holds its keys for PASSO passes of the game, which the tour grants: the picture moves exactly PASSO
+// pixels along each axis the step moves on, however fast or busy the machine.
 const std::vector<Etapa> ETAPAS{{"right", {XK_Right}, 1, 0},
                                 {"down", {XK_Down}, 0, 1},
                                 {"left", {XK_Left}, -1, 0},
@@ -32,21 +34,29 @@ const std::vector<Etapa> ETAPAS{{"right", {XK_Right}, 1, 0},
 constexpr int PASSO = 100;
 constexpr int REDUCAO = 4;
 
-// Whether a move went PASSO pixels the step's way along each axis the step moves on.
-bool chegou(const Etapa &etapa, std::pair<int, int> movimento)
+// Where the frame shows the picture, in words: only a position read off a part of the picture seen whole.
+std::string lugar(const Imagem &quadro)
 {
-    const auto [dx, dy] = movimento;
-    return (etapa.dx == 0 || dx * etapa.dx >= PASSO) && (etapa.dy == 0 || dy * etapa.dy >= PASSO);
+    const auto posicao = Partida::posicaoExata(quadro);
+    if (!posicao) {
+        return "nowhere whole on the screen";
+    }
+    std::ostringstream texto;
+    texto << "at (" << posicao->first << ", " << posicao->second << ")";
+    return texto.str();
 }
 
-// How far a move went, axis by axis, in words.
-std::string percurso(std::pair<int, int> movimento)
+// Holds the step's keys for PASSO passes and lets them go; the frame the last pass showed, if the game showed it.
+std::optional<Imagem> andar(Partida &partida, const Etapa &etapa)
 {
-    const auto [dx, dy] = movimento;
-    std::ostringstream texto;
-    texto << std::abs(dx) << " px " << (dx < 0 ? "left" : "right") << " and " << std::abs(dy) << " px "
-          << (dy < 0 ? "up" : "down");
-    return texto.str();
+    if (!partida.pressionar(etapa.teclas)) {
+        return std::nullopt;
+    }
+    std::optional<Imagem> quadro = partida.passos(PASSO);
+    if (!partida.soltarTeclas(etapa.teclas)) {
+        return std::nullopt;
+    }
+    return quadro;
 }
 
 Imagem reduzida(const Imagem &quadro)
@@ -93,24 +103,28 @@ int main(int argc, char **argv)
         std::cerr << "The game's window did not appear:\n" << partida.processo().saida();
         return EXIT_FAILURE;
     }
-    Imagem quadro = partida.cliente().esperarParado(partida.janela());
+    Imagem quadro = partida.quadro();
     gravarPng(quadro, (pasta / "first-frame.png").string());
     std::vector<Imagem> quadros{reduzida(quadro)};
-    const auto [xInicial, yInicial] = Partida::posicao(quadro);
-    std::cout << "The game started; the picture is at (" << xInicial << ", " << yInicial << ").\n";
+    int x = Personagem::X_INICIAL;
+    int y = Personagem::Y_INICIAL;
+    std::cout << "The game started; the picture is " << lugar(quadro) << ".\n";
     bool completo = true;
     for (const Etapa &etapa : ETAPAS) {
-        const std::pair<int, int> inicio = Partida::posicao(quadro);
-        const auto movimento = [&inicio](const Imagem &visto) {
-            const auto [x, y] = Partida::posicao(visto);
-            return std::pair{x - inicio.first, y - inicio.second};
-        };
-        quadro = partida.tocarAte(etapa.teclas, [&](const Imagem &visto) { return chegou(etapa, movimento(visto)); });
-        const auto [x, y] = Partida::posicao(quadro);
-        std::cout << "Pressed " << etapa.nome << ": the picture moved to (" << x << ", " << y << "), "
-                  << percurso(movimento(quadro)) << ".\n";
-        if (!chegou(etapa, movimento(quadro))) {
-            std::cout << "That falls short of " << PASSO << " pixels " << etapa.nome << ".\n";
+        const std::optional<Imagem> visto = andar(partida, etapa);
+        if (!visto) {
+            std::cout << "Pressed " << etapa.nome << ": the game did not show the " << PASSO << " frames asked for:\n"
+                      << partida.processo().saida();
+            completo = false;
+            break;
+        }
+        x += etapa.dx * PASSO;
+        y += etapa.dy * PASSO;
+        quadro = *visto;
+        std::cout << "Pressed " << etapa.nome << " for " << PASSO << " frames: the picture is " << lugar(quadro)
+                  << ".\n";
+        if (diferencas(quadroDoJogo(x, y), quadro, 24) != 0) {
+            std::cout << "That is not the frame with the picture at (" << x << ", " << y << ").\n";
             completo = false;
         }
         quadros.push_back(reduzida(quadro));

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -553,8 +554,24 @@ void PrintTo(const Varredura &varredura, std::ostream *saida)
 }
 
 constexpr unsigned long MIB = 1UL << 20U;
-// The user id a limit on processes is tried under: nobody's, which runs no process here.
-constexpr unsigned int NINGUEM = 65534;
+// The user id a limit on processes is tried under: one of this test's own, which no account has and no other
+// process runs as (this process's id is unique while it runs), so that nothing else on the machine is counted.
+unsigned int usuarioProprio()
+{
+    const unsigned int usuario = 0x40000000U + static_cast<unsigned int>(getpid());
+    for (const fs::directory_entry &entrada : fs::directory_iterator("/proc")) {
+        std::ifstream estado(entrada.path() / "status");
+        for (std::string linha; std::getline(estado, linha);) {
+            if (linha.rfind("Uid:", 0) == 0) {
+                std::istringstream ids(linha.substr(4));
+                unsigned int real = 0;
+                ids >> real;
+                EXPECT_NE(real, usuario) << "process " << entrada.path().filename() << " already runs as " << usuario;
+            }
+        }
+    }
+    return usuario;
+}
 
 class FaltaTest : public ::testing::TestWithParam<Varredura> {};
 
@@ -564,7 +581,8 @@ std::string rodarComLimite(const ServidorX &servidor, const Varredura &varredura
     const PastaDoJogo pasta(varredura.figura, "/bin/false");
     Execucao execucao = pasta.execucao(servidor.nome());
     if (varredura.outroUsuario) {
-        execucao.usuario = NINGUEM;
+        static const unsigned int usuario = usuarioProprio();
+        execucao.usuario = usuario;
         fs::permissions(pasta.raiz(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
     }

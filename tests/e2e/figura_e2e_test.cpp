@@ -59,14 +59,14 @@ int diferencas(const Bmp &bmp, const Imagem &quadro, int profundidade = 24)
 
 class FiguraTest : public ::testing::TestWithParam<std::string> {
 public:
-    // Plays the picture in the real game on a screen of that depth and reads the first still frame.
+    // Plays the picture in the real game on a screen of that depth and reads its first frame.
     void jogar(const Bmp &bmp, int profundidade)
     {
         gravarBytes(pasta / "Arquivos" / "Imagens" / "Objeto1.bmp", serializar(bmp));
         const ServidorX servidor(profundidade);
-        Partida partida(servidor, execucaoDoJogo(servidor, {}, pasta.string()));
+        Partida partida(servidor, execucaoDoJogo(servidor, {}, pasta.string()), "jogo", Ritmo::Compassado);
         ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
-        const Imagem quadro = partida.cliente().esperarParado(partida.janela());
+        const Imagem quadro = partida.quadro();
         ASSERT_EQ(quadro.largura(), Jogo::LARGURA);
         EXPECT_EQ(diferencas(bmp, quadro, profundidade), 0);
         EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0");

@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A move's direction on one axis, given how far the picture went on the other. Keys held "together" still reach
-// the game one event after another, some frames apart at thousands of frames a second; that drift does not grow
-// with the hold, so an axis counts as still when it moved less than a tenth as far as the other, or 5 pixels.
-int sentido(int deslocamento, int outro)
-{
-    const int folga = std::max(5, std::abs(outro) / 10);
-    return (deslocamento > folga) - (deslocamento < -folga);
-}
-
 // Every test starts its own server, so that no key or window is left over from another.
 class JogoTest : public ::testing::Test {
 protected:
@@ -54,7 +45,15 @@ protected:
         }
     }
 
-    Imagem quadroAtual() { return partida->cliente().esperarParado(partida->janela()); }
+    // Holds the keys for `passos` passes, then lets them go; the frame the last pass showed.
+    Imagem segurar(const std::vector<unsigned long> &teclas, unsigned long passos)
+    {
+        EXPECT_TRUE(partida->pressionar(teclas)) << "the game never saw the keys pressed";
+        const std::optional<Imagem> quadro = partida->passos(passos);
+        EXPECT_TRUE(partida->soltarTeclas(teclas)) << "the game never saw the keys released";
+        EXPECT_TRUE(quadro) << "the game did not show " << passos << " frames: " << partida->processo().saida();
+        return quadro.value_or(Imagem(0, 0));
+    }
 
     ServidorX servidor{24};
     std::unique_ptr<Partida> partida;
@@ -119,16 +118,20 @@ TEST_F(JogoTest, TheWindowIs800By600AtTheOriginNamedAfterTheProgramWithOurIcon)
 
 TEST_F(JogoTest, TheFirstFrameIsThePictureAtItsStartOnBlack)
 {
-    const Imagem esperado = quadroDoJogo(350, 250);
-    const Imagem quadro = quadroAtual();
-    EXPECT_EQ(diferencas(esperado, quadro, 24), 0);
+    EXPECT_EQ(partida->numeroDoQuadro(), 1U);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), partida->quadro(), 24), 0);
+    // With no key held, the frames that follow are the same.
+    const std::optional<Imagem> depois = partida->passos(1000);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), *depois, 24), 0);
 }
 
+// Keys held, how far the picture must go each pass, and the frames the test grants.
 struct CasoDeSetas {
     const char *nome;
     std::vector<unsigned long> teclas;
-    int sentidoX;
-    int sentidoY;
+    int passoX;
+    int passoY;
 };
 
 void PrintTo(const CasoDeSetas &caso, std::ostream *saida)
@@ -138,26 +141,19 @@ void PrintTo(const CasoDeSetas &caso, std::ostream *saida)
 
 class SetasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {};
 
-TEST_P(SetasTest, HeldArrowsMoveThePictureTheirWay)
+// One pixel a pass each way a key asks: after 37 passes the frame is the picture 37 pixels on, exactly, and after
+// 37 more with the keys released it has not moved. Opposite keys cancel; perpendicular ones add.
+TEST_P(SetasTest, HeldKeysMoveThePictureOnePixelAPassTheirWay)
 {
     const CasoDeSetas &caso = GetParam();
-    const std::pair<int, int> inicio = Partida::posicao(quadroAtual());
-    const int x0 = inicio.first;
-    const int y0 = inicio.second;
-    ASSERT_EQ(x0, 350);
-    ASSERT_EQ(y0, 250);
-    // At thousands of frames a second a move is judged by its direction, not its length. The keys are tapped, so
-    // that the picture stops near where it was seen to arrive.
-    const Imagem quadro = partida->tocarAte(caso.teclas, [&](const Imagem &visto) {
-        const auto [x, y] = Partida::posicao(visto);
-        return (caso.sentidoX == 0 || std::abs(x - x0) >= 20) && (caso.sentidoY == 0 || std::abs(y - y0) >= 20);
-    });
-    const auto [x, y] = Partida::posicao(quadro);
-    EXPECT_EQ(sentido(x - x0, y - y0), caso.sentidoX) << "moved to (" << x << ", " << y << ")";
-    EXPECT_EQ(sentido(y - y0, x - x0), caso.sentidoY) << "moved to (" << x << ", " << y << ")";
-    if (x >= 0 && y >= 0 && x + 100 <= 800 && y + 100 <= 600) {
-        EXPECT_EQ(diferencas(quadroDoJogo(x, y), quadro, 24), 0);
-    }
+    constexpr int PASSOS = 37;
+    const int x = 350 + caso.passoX * PASSOS;
+    const int y = 250 + caso.passoY * PASSOS;
+    EXPECT_EQ(diferencas(quadroDoJogo(x, y), segurar(caso.teclas, PASSOS), 24), 0)
+        << "expected the picture at (" << x << ", " << y << ")";
+    const std::optional<Imagem> parado = partida->passos(PASSOS);
+    ASSERT_TRUE(parado);
+    EXPECT_EQ(diferencas(quadroDoJogo(x, y), *parado, 24), 0) << "the picture moved with no key held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
@@ -165,64 +161,57 @@ INSTANTIATE_TEST_SUITE_P(Teclas, SetasTest,
                                            CasoDeSetas{"direita", {XK_Right}, 1, 0},
                                            CasoDeSetas{"cima", {XK_Up}, 0, -1}, CasoDeSetas{"baixo", {XK_Down}, 0, 1},
                                            CasoDeSetas{"cima_e_direita", {XK_Up, XK_Right}, 1, -1},
-                                           CasoDeSetas{"baixo_e_esquerda", {XK_Down, XK_Left}, -1, 1}),
+                                           CasoDeSetas{"baixo_e_esquerda", {XK_Down, XK_Left}, -1, 1},
+                                           CasoDeSetas{"esquerda_e_direita", {XK_Left, XK_Right}, 0, 0},
+                                           CasoDeSetas{"cima_e_baixo", {XK_Up, XK_Down}, 0, 0},
+                                           CasoDeSetas{"esquerda_direita_e_baixo", {XK_Left, XK_Right, XK_Down}, 0, 1},
+                                           CasoDeSetas{"cima_baixo_e_direita", {XK_Up, XK_Down, XK_Right}, 1, 0},
+                                           CasoDeSetas{"as_quatro", {XK_Left, XK_Right, XK_Up, XK_Down}, 0, 0}),
                          [](const ::testing::TestParamInfo<CasoDeSetas> &caso) {
                              return std::string(caso.param.nome);
                          });
 
-class OpostasTest : public JogoTest, public ::testing::WithParamInterface<CasoDeSetas> {};
+// An edge, the passes that take the picture across it, and the key that brings it back.
+struct CasoDeBorda {
+    const char *nome;
+    unsigned long ida;
+    unsigned long volta;
+    int passoX;
+    int passoY;
+    int passos;  // from the start until the picture is wholly past the edge
+};
 
-// Keys pressed together still reach the game one event after another, and the frames between those events move
-// the picture by the keys held so far. While both are held, though, opposite keys cancel exactly: the picture
-// stays still, and taps of the perpendicular key, each sent after them, move it that key's way alone. Held too, it
-// would cross the screen in a tenth of a second, as long as a slow build or a busy machine may take between two
-// captures; tapped, it waits to be seen.
-TEST_P(OpostasTest, CancelExactlyWhileHeldAndThePerpendicularKeyMoves)
+void PrintTo(const CasoDeBorda &caso, std::ostream *saida)
 {
-    const CasoDeSetas &caso = GetParam();
-    const std::vector<unsigned long> opostas(caso.teclas.begin(), caso.teclas.end() - 1);
-    const std::vector<unsigned long> perpendicular{caso.teclas.back()};
-    const auto afastado = [&](std::pair<int, int> origem) {
-        return [&caso, origem](const Imagem &visto) {
-            const auto exata = Partida::posicaoExata(visto);
-            return exata && std::abs(exata->first - origem.first) * std::abs(caso.sentidoX) +
-                                    std::abs(exata->second - origem.second) * std::abs(caso.sentidoY) >=
-                                20;
-        };
-    };
-    const std::pair<int, int> inicio = Partida::posicao(quadroAtual());
-    partida->cliente().teclas(opostas, true);
-    const auto antes = Partida::posicaoExata(partida->tocarAte(perpendicular, afastado(inicio)));
-    ASSERT_TRUE(antes) << "the picture was not seen whole while the keys were held";
-    const auto depois = Partida::posicaoExata(partida->tocarAte(perpendicular, afastado(*antes)));
-    partida->cliente().teclas(opostas, false);
-    ASSERT_TRUE(depois) << "the picture was not seen whole while the keys were held";
-    const int dx = depois->first - antes->first;
-    const int dy = depois->second - antes->second;
-    EXPECT_EQ((dx > 0) - (dx < 0), caso.sentidoX) << "moved by (" << dx << ", " << dy << ") while held";
-    EXPECT_EQ((dy > 0) - (dy < 0), caso.sentidoY) << "moved by (" << dx << ", " << dy << ") while held";
+    *saida << caso.nome;
 }
 
-INSTANTIATE_TEST_SUITE_P(Teclas, OpostasTest,
-                         ::testing::Values(CasoDeSetas{"esquerda_direita_e_baixo", {XK_Left, XK_Right, XK_Down}, 0, 1},
-                                           CasoDeSetas{"cima_baixo_e_direita", {XK_Up, XK_Down, XK_Right}, 1, 0}),
-                         [](const ::testing::TestParamInfo<CasoDeSetas> &caso) {
+class BordaTest : public JogoTest, public ::testing::WithParamInterface<CasoDeBorda> {};
+
+// Nothing keeps the picture on the screen: a pass before it is wholly past the edge one line of it still shows,
+// cut by the edge; past it the frame is black; held back as long, it is whole at its start again.
+TEST_P(BordaTest, ThePictureCrossesTheEdgeAndComesBackWhole)
+{
+    const CasoDeBorda &caso = GetParam();
+    const int quase = caso.passos - 1;
+    const Imagem cortado = segurar({caso.ida}, static_cast<unsigned long>(quase));
+    EXPECT_EQ(diferencas(quadroDoJogo(350 + caso.passoX * quase, 250 + caso.passoY * quase), cortado, 24), 0);
+    const Imagem fora = segurar({caso.ida}, 1);
+    EXPECT_TRUE(fora.acesa().vazia()) << "the picture is still on the screen";
+    EXPECT_EQ(diferencas(quadroDoJogo(350 + caso.passoX * caso.passos, 250 + caso.passoY * caso.passos), fora, 24), 0);
+    const Imagem volta = segurar({caso.volta}, static_cast<unsigned long>(caso.passos));
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), volta, 24), 0);
+}
+
+// The picture starts at (350, 250), 100 pixels a side, in an 800 by 600 window.
+INSTANTIATE_TEST_SUITE_P(Bordas, BordaTest,
+                         ::testing::Values(CasoDeBorda{"esquerda", XK_Left, XK_Right, -1, 0, 450},
+                                           CasoDeBorda{"direita", XK_Right, XK_Left, 1, 0, 450},
+                                           CasoDeBorda{"topo", XK_Up, XK_Down, 0, -1, 350},
+                                           CasoDeBorda{"base", XK_Down, XK_Up, 0, 1, 350}),
+                         [](const ::testing::TestParamInfo<CasoDeBorda> &caso) {
                              return std::string(caso.param.nome);
                          });
-
-TEST_F(JogoTest, OffTheLeftEdgeAndBackThePictureIsWholeAgain)
-{
-    // Tapped both ways, so that it stops near the edge however long a capture takes. Held, it would run on for as
-    // long as a slow build takes to see it gone, thousands of pixels, and the taps back could not bring it home.
-    const Imagem fora = partida->tocarAte({XK_Left}, [](const Imagem &visto) { return visto.acesa().vazia(); });
-    ASSERT_TRUE(fora.acesa().vazia()) << "the picture never left the screen";
-    const Imagem volta = partida->tocarAte(
-        {XK_Right}, [](const Imagem &visto) { return !visto.acesa().vazia() && visto.acesa().esquerda >= 100; });
-    ASSERT_FALSE(volta.acesa().vazia()) << "the picture never came back";
-    const auto [x, y] = Partida::posicao(volta);
-    EXPECT_EQ(y, 250);
-    EXPECT_EQ(diferencas(quadroDoJogo(x, y), volta, 24), 0);
-}
 
 TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
 {
@@ -230,18 +219,20 @@ TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
     const Window outra = XCreateSimpleWindow(display, DefaultRootWindow(display), 900, 0, 50, 50, 0, 0, 0);
     XMapWindow(display, outra);
     XSync(display, False);
-    const int x0 = Partida::posicao(quadroAtual()).first;
-    partida->cliente().tecla(XK_Right, true);
-    partida->cliente().esperarQuadro(
-        partida->janela(), [&](const Imagem &visto) { return Partida::posicao(visto).first >= x0 + 20; }, 20s);
+    ASSERT_TRUE(partida->pressionar({XK_Right}));
+    ASSERT_TRUE(partida->passos(20));
+    // The library lets go of every key when its window loses the focus, though the key is still down.
     XSetInputFocus(display, outra, RevertToParent, CurrentTime);
     XSync(display, False);
-    const Imagem parado = quadroAtual();
-    std::this_thread::sleep_for(200ms);
-    const Imagem depois = partida->cliente().capturar(partida->janela());
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    while (!partida->teclasVistas().empty() && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(partida->teclasVistas().empty()) << "the game still sees the key held with the focus elsewhere";
+    const std::optional<Imagem> depois = partida->passos(50);
     partida->cliente().tecla(XK_Right, false);
-    EXPECT_EQ(Partida::posicao(depois), Partida::posicao(parado)) << "the picture moved with the focus elsewhere";
-    EXPECT_GT(Partida::posicao(depois).first, x0);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(diferencas(quadroDoJogo(370, 250), *depois, 24), 0) << "the picture moved with the focus elsewhere";
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XDestroyWindow(display, outra);
     XSync(display, False);
@@ -249,17 +240,18 @@ TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
 
 TEST_F(JogoTest, ACloseRequestIsIgnoredAndTheGameGoesOn)
 {
+    // Meant: the window's close button does nothing, and Esc is the way out.
     partida->cliente().pedirFechamento(partida->janela());
-    EXPECT_FALSE(partida->processo().terminou(300ms));
-    const int y0 = Partida::posicao(quadroAtual()).second;
-    const Imagem quadro =
-        partida->segurarAte({XK_Down}, [&](const Imagem &visto) { return Partida::posicao(visto).second >= y0 + 20; });
-    EXPECT_GE(Partida::posicao(quadro).second, y0 + 20);
+    XSync(partida->cliente().display(), False);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 270), segurar({XK_Down}, 20), 24), 0);
+    EXPECT_FALSE(partida->processo().terminou(0ms));
 }
 
 TEST_F(JogoTest, CtrlAltEndEndsTheRunAtOnceByTheTeardownOfSigterm)
 {
     Processo &jogo = partida->processo();
+    // The request reaches the loop at its next pass, so the game runs unpaced, as a player's does.
+    partida->soltar();
     partida->cliente().tecla(XK_Control_L, true);
     partida->cliente().tecla(XK_Alt_L, true);
     partida->cliente().tecla(XK_End, true);
@@ -299,8 +291,7 @@ TEST_P(ArgumentosTest, ArgumentsChangeNothingAndEscEndsWithStatusZero)
     const ServidorX servidor(24);
     Partida partida(servidor, GetParam());
     ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
-    const Imagem quadro = partida.cliente().esperarParado(partida.janela());
-    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), quadro, 24), 0);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), partida.quadro(), 24), 0);
     EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0");
 }
 
@@ -319,10 +310,12 @@ TEST_P(ProfundidadeTest, RunsAtTheDesktopDepthWithMaskPixelsBlack)
     XWindowAttributes atributos;
     XGetWindowAttributes(partida.cliente().display(), partida.janela(), &atributos);
     EXPECT_EQ(atributos.depth, profundidade);
-    const Imagem esperado = quadroDoJogo(350, 250);
-    const Imagem quadro = partida.cliente().esperarQuadro(
-        partida.janela(), [&](const Imagem &visto) { return diferencas(esperado, visto, profundidade) == 0; }, 10s);
-    EXPECT_EQ(diferencas(esperado, quadro, profundidade), 0);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), partida.quadro(), profundidade), 0);
+    // Moved at each depth too, as the picture was converted to it.
+    ASSERT_TRUE(partida.pressionar({XK_Down, XK_Right}));
+    const std::optional<Imagem> movido = partida.passos(33);
+    ASSERT_TRUE(movido);
+    EXPECT_EQ(diferencas(quadroDoJogo(383, 283), *movido, profundidade), 0);
     EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0");
 }
 

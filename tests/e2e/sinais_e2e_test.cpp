@@ -29,15 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "Promptly": the old game stayed for minutes behind an unanswered message; a healthy one ends in milliseconds.
+// "Promptly", a bound for a hang only: a healthy game ends in milliseconds. A game that waited for what the run is
+// caught in would never end, since the box is never answered and the picture's read never returns.
 constexpr auto PRAZO = 5s;
-// "At once", where the game ends without unwinding: under an unanswered message it ended within 5.2 ms of the
-// signal in 24 runs (the harness looks every 5 ms), on this shared machine with the other tests running; fifty
-// times that leaves room for a loaded machine, while a game that waited for the box would never end.
-constexpr auto JA = 250ms;
-// A request during the picture's loading ended the game within 26 ms in 192 runs, while a game that finished the
-// loading first took 100 to 390 ms: the bound there is a part of the loading's own time, measured in the same test.
-constexpr int PARTES_DA_CARGA = 3;
 
 std::chrono::milliseconds desde(std::chrono::steady_clock::time_point inicio)
 {
@@ -46,7 +40,7 @@ std::chrono::milliseconds desde(std::chrono::steady_clock::time_point inicio)
 
 enum class Momento {
     Inicio,    // the library starting and the window opening, from the first instant of the process
-    Carga,     // the window open and a large picture loading
+    Carga,     // the window open and the picture loading
     Laco,      // the frame loop
     Parado,    // the frame loop, the X server then stopped (SIGSTOP), as a hung server is: nothing answers the game
     Mensagem,  // a failure message on the screen, never answered
@@ -141,33 +135,6 @@ bool acabou(pid_t pid)
     return true;
 }
 
-// A 4096 x 4096 24-bit picture: 48 MiB that take the game a measurable time to read, check and decode.
-void gravarImagemGrande(const fs::path &arquivo)
-{
-    constexpr int LADO = 4096;
-    constexpr int LINHA = LADO * 3;
-    const auto escrever32Em = [](std::string &bmp, std::size_t posicao, std::uint32_t valor) {
-        for (int byte = 0; byte < 4; ++byte) {
-            bmp[posicao + byte] = static_cast<char>((valor >> (8U * byte)) & 0xFFU);
-        }
-    };
-    std::string cabecalho(54, '\0');
-    cabecalho[0] = 'B';
-    cabecalho[1] = 'M';
-    escrever32Em(cabecalho, 2, 54 + LINHA * LADO);
-    escrever32Em(cabecalho, 10, 54);
-    escrever32Em(cabecalho, 14, 40);
-    escrever32Em(cabecalho, 18, LADO);
-    escrever32Em(cabecalho, 22, LADO);
-    escrever32Em(cabecalho, 26, 1 | (24U << 16U));
-    std::ofstream bmp(arquivo, std::ios::binary);
-    bmp << cabecalho;
-    const std::string linha(LINHA, '\x60');
-    for (int y = 0; y < LADO; ++y) {
-        bmp << linha;
-    }
-}
-
 // True once the child runs the game itself: a signal that came sooner would reach the test's own code between
 // fork and exec.
 bool executando(const Processo &jogo)
@@ -209,12 +176,10 @@ protected:
         fs::create_directories(pasta / "bin");
         switch (GetParam().momento) {
         case Momento::Inicio:
+        case Momento::Carga:
         case Momento::Laco:
         case Momento::Parado:
             fs::copy_file(fs::path(RAIZ) / Personagem::ARQUIVO, pasta / Personagem::ARQUIVO);
-            break;
-        case Momento::Carga:
-            gravarImagemGrande(pasta / Personagem::ARQUIVO);
             break;
         case Momento::Mensagem:
             break;  // no picture: the game cannot start and says so in the library's message box
@@ -236,6 +201,10 @@ protected:
     {
         Execucao execucao = execucaoDoJogo(servidor, {}, pasta.string());
         execucao.ambiente["PATH"] = (pasta / "bin").string() + ":/usr/bin:/bin";
+        if (GetParam().momento == Momento::Carga) {
+            precarregar(execucao, LEITURA_PARADA);
+            execucao.ambiente["JOGO_LEITURA_PARADA"] = (pasta / "lendo").string();
+        }
         return execucao;
     }
 
@@ -249,12 +218,12 @@ protected:
             }
             std::this_thread::sleep_for(vez * 2ms);
             return true;
-        case Momento::Carga:
-            if (!x.esperarJanela("jogo", 20s)) {
-                return false;
-            }
-            std::this_thread::sleep_for(vez * 5ms);
-            return true;
+        case Momento::Carga: {
+            // Caught in the picture's read, which never returns; the mark goes, for the next run to make its own.
+            const bool lendo = esperarArquivo(pasta / "lendo");
+            fs::remove(pasta / "lendo");
+            return lendo;
+        }
         case Momento::Laco:
         case Momento::Parado: {
             const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
@@ -282,39 +251,6 @@ protected:
         return false;
     }
 
-    // How long the game takes from its window's appearing to its first frame, the picture's loading, when nothing
-    // stops it.
-    std::chrono::milliseconds tempoDaCarga()
-    {
-        Processo jogo(execucao());
-        const std::optional<Window> janela = x.esperarJanela("jogo", 20s);
-        const auto inicio = std::chrono::steady_clock::now();
-        const auto aceso = [](const Imagem &visto) { return !visto.acesa().vazia(); };
-        const bool quadro = janela && aceso(x.esperarQuadro(*janela, aceso, 20s));
-        const auto tempo = desde(inicio);
-        jogo.sinal(SIGKILL);
-        jogo.terminou(PRAZO);
-        semSegmentos(jogo.id());
-        semJanelas(x);
-        return quadro ? tempo : 0ms;
-    }
-
-    // How soon the run must end after the signal.
-    std::chrono::milliseconds prazo()
-    {
-        switch (GetParam().momento) {
-        case Momento::Inicio:
-        case Momento::Laco:
-        case Momento::Parado:
-            return PRAZO;
-        case Momento::Carga:
-            return tempoDaCarga() / PARTES_DA_CARGA;
-        case Momento::Mensagem:
-            return JA;
-        }
-        return PRAZO;
-    }
-
     ServidorX servidor{24};
     ClienteX x{servidor.nome()};
     const PastaTemporaria temporaria{"jogo-sinais"};
@@ -332,8 +268,6 @@ bool semCore(const fs::path &pasta)
 TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
 {
     const CasoDeSinal &caso = GetParam();
-    const std::chrono::milliseconds limite = prazo();
-    ASSERT_GT(limite, 0ms) << "the picture never loaded";
     std::chrono::milliseconds pior{0};
     for (int vez = 0; vez < vezes(caso.momento); ++vez) {
         SCOPED_TRACE("run " + std::to_string(vez));
@@ -361,8 +295,7 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
         }
         EXPECT_TRUE(semJanelas(x)) << "a window outlived the game";
     }
-    std::cout << "slowest end after the signal: " << pior.count() << " ms, bound " << limite.count() << " ms\n";
-    EXPECT_LE(pior, limite) << "not at once";
+    std::cout << "slowest end after the signal: " << pior.count() << " ms\n";
 }
 
 // The message program gets the signal mask the game was started with (none blocked, as the harness starts it),

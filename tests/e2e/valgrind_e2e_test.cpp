@@ -93,12 +93,17 @@ TEST_P(ValgrindTest, StartMoveAndEscLeaveNoInvalidAccessAndNoLeakOfOurs)
     // Fair scheduling lets the library's input thread run beside the unpaced frame loop.
     execucao.argumentos = {"--fair-sched=yes", "--leak-check=full", "--show-leak-kinds=definite",
                            "--num-callers=40", "--log-file=" + log, JOGO};
-    Partida partida(servidor, execucao);
+    Partida partida(servidor, execucao, "jogo", Ritmo::Compassado);
     ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
-    const int x0 = Partida::posicao(partida.cliente().esperarParado(partida.janela())).first;
-    const Imagem quadro =
-        partida.segurarAte({XK_Right}, [&](const Imagem &visto) { return Partida::posicao(visto).first >= x0 + 10; });
-    EXPECT_GE(Partida::posicao(quadro).first, x0 + 10);
+    const Caixa antes = partida.quadro().acesa();
+    ASSERT_TRUE(partida.pressionar({XK_Right}));
+    const std::optional<Imagem> quadro = partida.passos(10);
+    ASSERT_TRUE(quadro);
+    const Caixa depois = quadro->acesa();
+    EXPECT_EQ(depois.esquerda - antes.esquerda, 10);
+    EXPECT_EQ(depois.direita - antes.direita, 10);
+    EXPECT_EQ(depois.topo, antes.topo);
+    ASSERT_TRUE(partida.soltarTeclas({XK_Right}));
     EXPECT_EQ(comoTerminou(partida.sairComEsc(120s)), "exit 0");
 
     std::ifstream arquivo(log);

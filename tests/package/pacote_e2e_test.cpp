@@ -43,10 +43,10 @@ TEST(PacoteTest, ItsCommandTypedInAnotherFolderPlaysThePackagedPictureAndEscEnds
                                 (sistema != nullptr ? sistema : "/usr/bin:/bin");
     Partida partida(
         servidor,
-        Execucao{"/bin/sh", {"-c", "jogo"}, vazia.string(), {{"DISPLAY", servidor.nome()}, {"PATH", caminho}}});
+        Execucao{"/bin/sh", {"-c", "jogo"}, vazia.string(), {{"DISPLAY", servidor.nome()}, {"PATH", caminho}}}, "jogo",
+        Ritmo::Compassado);
     ASSERT_TRUE(partida.aberta()) << partida.processo().saida();
-    const Imagem quadro = partida.cliente().esperarParado(partida.janela());
-    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), quadro, 24), 0);
+    EXPECT_EQ(diferencas(quadroDoJogo(350, 250), partida.quadro(), 24), 0);
     EXPECT_EQ(comoTerminou(partida.sairComEsc()), "exit 0") << partida.processo().saida();
 }
 

@@ -385,8 +385,11 @@ TEST_F(SobGerenteTest, HeldArrowsMoveThePictureTheirWayAndEscEndsWithStatusZero)
                 return std::pair<int, int>{(x - antes.first) * seta.dx + (y - antes.second) * seta.dy,
                                            (x - antes.first) * seta.dy + (y - antes.second) * seta.dx};
             };
-            feitos.push_back(andado(
-                partida->segurarAte({seta.tecla}, [&](const Imagem &visto) { return andado(visto).first >= 40; })));
+            partida->cliente().tecla(seta.tecla, true);
+            partida->cliente().esperarQuadro(
+                partida->janela(), [&](const Imagem &visto) { return andado(visto).first >= 40; }, 20s);
+            partida->cliente().tecla(seta.tecla, false);
+            feitos.push_back(andado(partida->cliente().esperarParado(partida->janela())));
         }
         EXPECT_EQ(comoTerminou(partida->sairComEsc()), "exit 0") << partida->processo().saida();
     }
