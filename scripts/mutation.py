@@ -235,7 +235,7 @@ def etapas(relativo, com_windows):
     no targets means the Windows zip, made again."""
     lista = []
     if not re.search(r"(_windows|_sem_x11)\.cpp$", relativo):
-        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"]), ("e2e", ["all"], ["-L", "^e2e", "-E", SEGUNDO_O_RELOGIO])]
+        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"]), ("e2e", ["all"], ["-L", "^e2e"])]
     if relativo in NO_PROGRAMA_WINDOWS:
         lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."]))
     # The units both systems build are also played in the zip under Wine, where it is set up.
@@ -253,9 +253,6 @@ ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "pri
           "--", "sh", "-c",
           'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && ip link set lo up && exec "$@"',
           "mutante"]
-# End-to-end tests whose verdict still hangs on the machine's speed (judged from captures spaced by the clock), so
-# that a busy machine would count a mutant caught that is not; left out of the run until they are judged otherwise.
-SEGUNDO_O_RELOGIO = r"OpostasTest"
 
 
 
