@@ -310,6 +310,20 @@ TEST(MemoriaDoInicioTest, AThreadRefusedUnderALimitOfProcessesNamesThatLimit)
               "7, is reached.\n");
 }
 
+// The same with no limit on processes: the system itself made no thread.
+TEST(MemoriaDoInicioTest, AThreadRefusedWithNoLimitOfProcessesSaysTheSystemMadeNone)
+{
+    const Fim fim = emFilho([] {
+        RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
+        roteiro.erroDoSistema = EAGAIN;
+        simularInicio(roteiro);
+        responderLimite(RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY);
+        init();
+    });
+    EXPECT_EQ(fim.saida.substr(0, fim.saida.find('\n') + 1),
+              "Too many processes to open the 800x600 window: the system made no new thread.\n");
+}
+
 // A thread refused (EAGAIN) where a frame's memory can be had: the shortage is memory where a thread's stack, 8
 // MiB, cannot be had as well, and the limit on processes where it can. Half a MiB each side of the stack.
 struct CasoDePilha {
