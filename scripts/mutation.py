@@ -26,6 +26,8 @@ TAREFAS = os.cpu_count() or 2
 # Whether the tests run in namespaces of their own; set in main().
 ISOLADO = False
 EQUIVALENTES = RAIZ / "tests" / "mutacao" / "equivalentes.txt"
+# Faults no mutant here makes and no test can set up, each with why: kept by hand, copied into the report.
+CORRIDAS = RAIZ / "tests" / "mutacao" / "corridas.md"
 RELATORIO = RAIZ / "docs" / "mutation.md"
 
 # Binary operators as clang-format writes them, a space on each side, so that pointers, references, templates and
@@ -408,6 +410,13 @@ def relatorio(resultados, razoes, inicio, argumentos):
         cada = max(r.get("cada", 1) for r in lista)
         nome = f"`{arquivo}`" + (f" (every {cada}th mutant)" if cada > 1 else "")
         linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
+    linhas += ["", "| kind | mutants | do not build | caught | equivalent | survived |", "|---|---|---|---|---|---|"]
+    for tipo in sorted({r["tipo"] for r in resultados}):
+        lista = [r for r in resultados if r["tipo"] == tipo]
+        linhas.append(f"| {tipo} | {len(lista)} | {sum(1 for r in lista if r['resultado'] == 'not built')} | "
+                      f"{sum(1 for r in lista if r['resultado'].startswith('killed'))} | "
+                      f"{sum(1 for r in lista if r['resultado'] == 'survived' and r['id'] in razoes)} | "
+                      f"{sum(1 for r in lista if r['resultado'] == 'survived' and r['id'] not in razoes)} |")
     for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True)):
         linhas += ["", f"## {titulo}", ""]
         if not lista:
@@ -415,6 +424,8 @@ def relatorio(resultados, razoes, inicio, argumentos):
         for r in lista:
             linhas.append(f"- `{r['id']}` `{r['arquivo']}:{r['linha']}` ({r['tipo']}): `{r['original'].strip()}` "
                           f"→ `{r['mutante'].strip()}`" + (f": {razoes[r['id']]}" if com_razao else ""))
+    if CORRIDAS.exists():
+        linhas += ["", "## Races no test can set up", "", CORRIDAS.read_text(encoding="utf-8").rstrip()]
     RELATORIO.write_text("\n".join(linhas) + "\n", encoding="utf-8")
 
 
