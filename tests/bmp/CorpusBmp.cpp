@@ -516,6 +516,26 @@ Bmp bits64(int largura, int altura)
     return bmp;
 }
 
+Bmp rle24Pequeno(const Bytes &fim, const Bytes &depois)
+{
+    Bmp bmp;
+    bmp.os2 = true;
+    bmp.info = 64;
+    bmp.largura = 4;
+    bmp.altura = 2;
+    bmp.bits = 24;
+    bmp.compressao = 4;
+    const CorBmp baixo{10, 20, 30};
+    const CorBmp cima{200, 100, 50};
+    bmp.pixels = {2, baixo.b, baixo.g, baixo.r};
+    bmp.pixels.insert(bmp.pixels.end(), fim.begin(), fim.end());
+    bmp.pixels.insert(bmp.pixels.end(), {4, cima.b, cima.g, cima.r});
+    bmp.pixels.insert(bmp.pixels.end(), depois.begin(), depois.end());
+    bmp.pixels.insert(bmp.pixels.end(), {0, 1});
+    bmp.figura = {cima, cima, cima, cima, baixo, baixo, {0, 0, 0, true}, {0, 0, 0, true}};
+    return bmp;
+}
+
 Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo)
 {
     bmp.paleta.resize(5);
@@ -798,28 +818,6 @@ void rosas(Figuras &figuras)
     figuras.poe("campos_rgb444_rosa_13x7", [] { return comRosa(comMascaras(16, 13, 7, {0xF00, 0xF0, 0xF, 0})); });
     figuras.poe("v124_alfa_zerado_rosa_13x7",
                 [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888, true), [](Bmp &b) { b.info = 124; })); });
-}
-
-// A 4 x 2 RLE24 picture: a run of two on the bottom row, then `fim` (the rest of that row's stream), then a run of
-// four on the top row and the stream's end after `depois`. Pixels a move passes over stay transparent.
-Bmp rle24Pequeno(const Bytes &fim, const Bytes &depois)
-{
-    Bmp bmp;
-    bmp.os2 = true;
-    bmp.info = 64;
-    bmp.largura = 4;
-    bmp.altura = 2;
-    bmp.bits = 24;
-    bmp.compressao = 4;
-    const CorBmp baixo{10, 20, 30};
-    const CorBmp cima{200, 100, 50};
-    bmp.pixels = {2, baixo.b, baixo.g, baixo.r};
-    bmp.pixels.insert(bmp.pixels.end(), fim.begin(), fim.end());
-    bmp.pixels.insert(bmp.pixels.end(), {4, cima.b, cima.g, cima.r});
-    bmp.pixels.insert(bmp.pixels.end(), depois.begin(), depois.end());
-    bmp.pixels.insert(bmp.pixels.end(), {0, 1});
-    bmp.figura = {cima, cima, cima, cima, baixo, baixo, {0, 0, 0, true}, {0, 0, 0, true}};
-    return bmp;
 }
 
 // A 64-bit picture whose channels all lie in the dark end of linear light, where sRGB is a straight line (linear

@@ -45,20 +45,6 @@ Bytes comInicioAlemDoFim(std::uint32_t alem)
     return com32(bytes, BMP_INICIO_DOS_PIXELS, static_cast<std::uint32_t>(bytes.size()) + alem);
 }
 
-// A 4 x 2 RLE24 picture whose bottom row, after a run of two, moves `passo` pixels to the right.
-Bytes rle24ComMovimento(unsigned char passo)
-{
-    Bmp bmp;
-    bmp.os2 = true;
-    bmp.info = 64;
-    bmp.largura = 4;
-    bmp.altura = 2;
-    bmp.bits = 24;
-    bmp.compressao = 4;
-    bmp.pixels = {2, 1, 2, 3, 0, 2, passo, 0, 0, 0, 4, 1, 2, 3, 0, 1};
-    return serializar(bmp);
-}
-
 const std::string DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
 const std::string GRANDE = " pixels, more than the 16384 a side and 33554432 in all that are accepted; scale it down";
 
@@ -84,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "its pixel offset (" + std::to_string(serializar(semCompressao(24, 4, 4)).size() + 1) +
                          ") lies past the file's end" + DANIFICADO},
         // A move one pixel past the right edge (to the edge itself is in the corpus's valid pictures).
-        CasoDeRecusa{"movimento_alem_da_borda", [] { return rle24ComMovimento(3); },
+        CasoDeRecusa{"movimento_alem_da_borda", [] { return serializar(rle24Pequeno({0, 2, 3, 0, 0, 0}, {})); },
                      "a move in its compressed pixels goes outside the picture; save it uncompressed (ImageMagick: "
                      "-compress none)"}),
     [](const ::testing::TestParamInfo<CasoDeRecusa> &caso) { return std::string(caso.param.nome); });

@@ -292,76 +292,58 @@ INSTANTIATE_TEST_SUITE_P(Limites, MemoriaDoInicioTest,
                              return std::string(caso.param.nome);
                          });
 
-// A window the system refused for want of a new thread (EAGAIN), with memory to spare: the refusal names the limit
-// on processes, with the number that binds, the soft one.
-TEST(MemoriaDoInicioTest, AThreadRefusedUnderALimitOfProcessesNamesThatLimit)
-{
-    const Fim fim = emFilho([] {
-        RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
-        roteiro.erroDoSistema = EAGAIN;
-        simularInicio(roteiro);
-        limitarSoOBrando(RLIMIT_NPROC, 7);
-        init();
-    });
-    ASSERT_TRUE(WIFEXITED(fim.status)) << fim.saida;
-    EXPECT_EQ(WEXITSTATUS(fim.status), 255) << fim.saida;
-    EXPECT_EQ(fim.saida.substr(0, fim.saida.find('\n') + 1),
-              "Too many processes to open the 800x600 window: the user's limit of processes and threads (ulimit -u), "
-              "7, is reached.\n");
-}
-
-// The same with no limit on processes: the system itself made no thread.
-TEST(MemoriaDoInicioTest, AThreadRefusedWithNoLimitOfProcessesSaysTheSystemMadeNone)
-{
-    const Fim fim = emFilho([] {
-        RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
-        roteiro.erroDoSistema = EAGAIN;
-        simularInicio(roteiro);
-        responderLimite(RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY);
-        init();
-    });
-    EXPECT_EQ(fim.saida.substr(0, fim.saida.find('\n') + 1),
-              "Too many processes to open the 800x600 window: the system made no new thread.\n");
-}
-
-// A thread refused (EAGAIN) where a frame's memory can be had: the shortage is memory where a thread's stack, 8
-// MiB, cannot be had as well, and the limit on processes where it can. Half a MiB each side of the stack.
-struct CasoDePilha {
+// A window the system refused for want of a new thread (EAGAIN). With memory to spare the refusal names the limit
+// on processes, with the number that binds, the soft one, or says the system made none where there is no limit.
+// Where a frame's memory can be had but not a thread's stack, 8 MiB, the shortage is memory: half a MiB each side
+// of the stack.
+struct CasoDeThread {
     const char *nome;
-    std::size_t sobraEmKib;
+    std::function<void()> limitar;
+    std::size_t sobraEmKib;  // 0: memory to spare
     const char *esperado;
 };
 
-void PrintTo(const CasoDePilha &caso, std::ostream *saida)
+void PrintTo(const CasoDeThread &caso, std::ostream *saida)
 {
     *saida << caso.nome;
 }
 
-class PilhaTest : public ::testing::TestWithParam<CasoDePilha> {};
+class ThreadRecusadaTest : public ::testing::TestWithParam<CasoDeThread> {};
 
-TEST_P(PilhaTest, AThreadRefusedIsMemoryShortOnlyWhereItsStackCannotBeHad)
+TEST_P(ThreadRecusadaTest, NamesTheLimitOrTheMemoryThatRefusedIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+    if (GetParam().sobraEmKib != 0) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+    }
 #endif
     const Fim fim = emFilho([] {
         RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
         roteiro.erroDoSistema = EAGAIN;
-        roteiro.semMemoria = true;
+        roteiro.semMemoria = GetParam().sobraEmKib != 0;
         roteiro.sobraEmKib = GetParam().sobraEmKib;
         simularInicio(roteiro);
-        responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY);
+        GetParam().limitar();
         init();
     });
+    ASSERT_TRUE(WIFEXITED(fim.status)) << fim.saida;
+    EXPECT_EQ(WEXITSTATUS(fim.status), 255) << fim.saida;
     EXPECT_EQ(fim.saida.substr(0, fim.saida.find('\n') + 1), GetParam().esperado);
 }
 
+const char *const PROCESSOS =
+    "Too many processes to open the 800x600 window: the user's limit of processes and threads "
+    "(ulimit -u), 7, is reached.\n";
+
 INSTANTIATE_TEST_SUITE_P(
-    Sobras, PilhaTest,
-    ::testing::Values(CasoDePilha{"sem_pilha", 7680, "Not enough memory to open the 800x600 window.\n"},
-                      CasoDePilha{"com_pilha", 8704,
-                                  "Too many processes to open the 800x600 window: the user's limit of processes and "
-                                  "threads (ulimit -u), 7, is reached.\n"}),
-    [](const ::testing::TestParamInfo<CasoDePilha> &caso) { return std::string(caso.param.nome); });
+    Casos, ThreadRecusadaTest,
+    ::testing::Values(CasoDeThread{"limite_de_processos", [] { limitarSoOBrando(RLIMIT_NPROC, 7); }, 0, PROCESSOS},
+                      CasoDeThread{"sem_limite", [] { responderLimite(RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY); }, 0,
+                                   "Too many processes to open the 800x600 window: the system made no new thread.\n"},
+                      CasoDeThread{"sem_pilha", [] { responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY); }, 7680,
+                                   "Not enough memory to open the 800x600 window.\n"},
+                      CasoDeThread{"com_pilha", [] { responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY); }, 8704,
+                                   PROCESSOS}),
+    [](const ::testing::TestParamInfo<CasoDeThread> &caso) { return std::string(caso.param.nome); });
 
 }  // namespace
