@@ -408,7 +408,8 @@ def relatorio(resultados, razoes, inicio, argumentos):
             "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
         }
         cada = max(r.get("cada", 1) for r in lista)
-        nome = f"`{arquivo}`" + (f" (every {cada}th mutant)" if cada > 1 else "")
+        ordinal = {2: "2nd", 3: "3rd"}.get(cada, f"{cada}th")
+        nome = f"`{arquivo}`" + (f" (every {ordinal} mutant)" if cada > 1 else "")
         linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
     linhas += ["", "| kind | mutants | do not build | caught | equivalent | survived |", "|---|---|---|---|---|---|"]
     for tipo in sorted({r["tipo"] for r in resultados}):
