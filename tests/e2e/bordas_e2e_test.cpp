@@ -112,6 +112,28 @@ TEST(DescritoresSemNumeroTest, TheGameSaysWhyAndEnds)
     EXPECT_EQ(jogo.saida(), "Too many open files to open the null device for a closed standard descriptor.\n");
 }
 
+// One process allowed to its user, the game itself: its signal thread cannot be made, and it says so whole, with
+// the limit that binds. Run as a user id of this test's own (this process's id is unique while it runs), which no
+// other process runs as, so that nothing else on the machine counts against the limit.
+TEST(SemThreadTest, TheGameNamesTheLimitOnProcessesAndEnds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's runtime starts threads of its own, which this limit refuses first";
+#endif
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "A limit on processes binds the user's own, which this test can only choose as root";
+    }
+    const ServidorX servidor(24);
+    Execucao execucao = execucaoDoJogo(servidor);
+    execucao.usuario = 0x50000000U + static_cast<unsigned int>(getpid());
+    execucao.limites[RLIMIT_NPROC] = 1;
+    Processo jogo(execucao);
+    ASSERT_TRUE(jogo.terminou(PRAZO)) << jogo.saida();
+    EXPECT_EQ(comoTerminou(jogo.status()), "exit 255") << jogo.saida();
+    EXPECT_EQ(jogo.saida(), "Too many processes to start the game's signal thread: the user's limit of processes and "
+                            "threads (ulimit -u), 1, is reached.\n");
+}
+
 // A working folder whose picture's path is a link to a file that is not there, and whose `xmessage`, the library's
 // message program, is a stand-in script that writes the text it is given to `caixa.txt`, then runs `depois`.
 class PastaComCaixa {
