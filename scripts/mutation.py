@@ -365,11 +365,13 @@ def preparar_copia(com_windows):
 
 
 def todos_os_resultados():
-    """The results of every copy's last run (several may run side by side, on different files)."""
-    resultados = []
-    for arquivo in sorted(TRABALHOS.glob("*/resultados.json")):
-        resultados += json.loads(arquivo.read_text(encoding="utf-8"))
-    return resultados
+    """The results of every copy's last run (several may run side by side, on different files). A mutant run again
+    in another copy (--only) keeps the result of the copy written last."""
+    resultados = {}
+    for arquivo in sorted(TRABALHOS.glob("*/resultados.json"), key=lambda a: a.stat().st_mtime):
+        for r in json.loads(arquivo.read_text(encoding="utf-8")):
+            resultados[(r["arquivo"], r["id"], r["linha"])] = r
+    return list(resultados.values())
 
 
 def relatorio(resultados, razoes, inicio, argumentos):
