@@ -257,7 +257,6 @@ ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "pri
           "mutante"]
 
 
-
 def isolavel():
     """Whether this machine lets the run make those namespaces (as root); else each test runs as it is."""
     return subprocess.run(ISOLAR + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
