@@ -1,5 +1,5 @@
-// Bad pictures just past a bound, each refused with its whole reason: the numbers it names in their places, the
-// bound it breaks, and what to do instead.
+// Bad pictures, most just past a bound, each refused with its whole reason: the numbers it names in their places,
+// the bound or rule it breaks, and what to do instead.
 #include "imagem/formatoBmp.h"
 #include "imagem/verificacaoBmp.h"
 
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CorpusBmp.h"
 
@@ -45,6 +47,14 @@ Bytes comInicioAlemDoFim(std::uint32_t alem)
     return com32(bytes, BMP_INICIO_DOS_PIXELS, static_cast<std::uint32_t>(bytes.size()) + alem);
 }
 
+// A 16-bit bit-field picture with other masks.
+Bytes comMascarasDe(std::vector<std::uint32_t> mascaras)
+{
+    Bmp bmp = camposDeBits(16, 4, 4);
+    bmp.mascaras = std::move(mascaras);
+    return serializar(bmp);
+}
+
 const std::string DANIFICADO = "; the file is damaged: save it again as an uncompressed BMP";
 const std::string GRANDE = " pixels, more than the 16384 a side and 33554432 in all that are accepted; scale it down";
 
@@ -69,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDeRecusa{"inicio_alem_do_fim", [] { return comInicioAlemDoFim(1); },
                      "its pixel offset (" + std::to_string(serializar(semCompressao(24, 4, 4)).size() + 1) +
                          ") lies past the file's end" + DANIFICADO},
+        // Masks that share a bit, and masks with no colour at all.
+        CasoDeRecusa{"mascaras_juntas", [] { return comMascarasDe({0xF800, 0x0FE0, 0x001F}); },
+                     "its bit field masks are not each one run of bits inside the 16-bit pixel, apart from the others" +
+                         DANIFICADO},
+        CasoDeRecusa{"mascaras_sem_cor", [] { return comMascarasDe({0, 0, 0}); },
+                     "its bit field masks hold no colour" + DANIFICADO},
         // A move one pixel past the right edge (to the edge itself is in the corpus's valid pictures).
         CasoDeRecusa{"movimento_alem_da_borda", [] { return serializar(rle24Pequeno({0, 2, 3, 0, 0, 0}, {})); },
                      "a move in its compressed pixels goes outside the picture; save it uncompressed (ImageMagick: "
