@@ -101,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "its info header is 41 bytes long, which is no version of the format (12, 16, 40, 52, 56, 64, "
                      "108 or 124 bytes)" +
                          DANIFICADO},
-        CasoDeRecusa{"cabecalho_cortado", [] { return cortado(base(), 30); }, "its header is cut short" + DANIFICADO},
+        // Headers one byte short of their end, then whole with nothing after them.
+        CasoDeRecusa{"cabecalho_cortado", [] { return cortado(base(), 53); }, "its header is cut short" + DANIFICADO},
+        CasoDeRecusa{"so_cabecalho", [] { return cortado(base(), 54); },
+                     "its pixel offset (1078) lies past the file's end" + DANIFICADO},
         CasoDeRecusa{"mascaras_cortadas", [] { return cortado(serializar(camposDeBits(16, 4, 4)), 60); },
                      "its bit field masks are cut short" + DANIFICADO},
         CasoDeRecusa{"largura_zero", [] { return comTamanho(0, 8); },

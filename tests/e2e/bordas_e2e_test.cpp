@@ -192,13 +192,29 @@ TEST(CaixaTest, AFailureWaitsForThePlayerToCloseItsBoxAndNamesADanglingLinkAsAbs
 }
 
 // The server stops once the box is closed, before the game ends: the library's shutdown then waits for it in vain,
-// and the game ends anyway with its failure status, saying why on one line. The stand-in waits until the test has
-// stopped the server before it closes, so that the stop is always in time.
-TEST(CaixaTest, AServerThatStopsOnceTheBoxIsClosedDoesNotKeepTheGame)
+// and the game ends anyway with its failure status, saying why on one line of standard error (none where that is
+// closed). The stand-in waits until the test has stopped the server before it closes, so that the stop is always
+// in time.
+struct CasoDeParada {
+    const char *nome;
+    std::vector<int> fechados;
+    std::string saida;
+};
+
+void PrintTo(const CasoDeParada &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class ServidorParadoAposACaixaTest : public ::testing::TestWithParam<CasoDeParada> {};
+
+TEST_P(ServidorParadoAposACaixaTest, DoesNotKeepTheGame)
 {
     const ServidorX servidor(24);
     const PastaComCaixa pasta("touch pronta; while [ ! -e parado ]; do sleep 0.01; done");
-    Processo jogo(pasta.execucao(servidor));
+    Execucao execucao = pasta.execucao(servidor);
+    execucao.fechados = GetParam().fechados;
+    Processo jogo(execucao);
     const auto limite = std::chrono::steady_clock::now() + PRAZO;
     while (!fs::exists(pasta.arquivo("pronta")) && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(1ms);
@@ -211,8 +227,16 @@ TEST(CaixaTest, AServerThatStopsOnceTheBoxIsClosedDoesNotKeepTheGame)
     ASSERT_TRUE(terminou) << "still running with the server stopped: " << jogo.saida();
     EXPECT_EQ(comoTerminou(jogo.status()), "exit 255") << jogo.saida();
     EXPECT_EQ(pasta.lido(), MENSAGEM);
-    EXPECT_EQ(jogo.saida(),
-              MENSAGEM + "The window system did not answer: the game ended without closing its window.\n");
+    EXPECT_EQ(jogo.saida(), GetParam().saida);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Saidas, ServidorParadoAposACaixaTest,
+    ::testing::Values(
+        CasoDeParada{
+            "abertas", {}, MENSAGEM + "The window system did not answer: the game ended without closing its window.\n"},
+        // The library's own copy of the message goes to standard output; the notice is standard error's alone.
+        CasoDeParada{"sem_erro", {STDERR_FILENO}, MENSAGEM}),
+    [](const ::testing::TestParamInfo<CasoDeParada> &caso) { return std::string(caso.param.nome); });
 
 }  // namespace
