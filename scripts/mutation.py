@@ -409,7 +409,8 @@ def relatorio(resultados, razoes, inicio, argumentos):
             "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
         }
         cada = max(r.get("cada", 1) for r in lista)
-        ordinal = {2: "2nd", 3: "3rd"}.get(cada, f"{cada}th")
+        sufixo = "th" if cada % 100 in (11, 12, 13) else {1: "st", 2: "nd", 3: "rd"}.get(cada % 10, "th")
+        ordinal = f"{cada}{sufixo}"
         nome = f"`{arquivo}`" + (f" (every {ordinal} mutant)" if cada > 1 else "")
         linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
     linhas += ["", "| kind | mutants | do not build | caught | equivalent | survived |", "|---|---|---|---|---|---|"]
