@@ -843,13 +843,20 @@ Bmp bits64Escuro(int largura, int altura)
 }
 
 // Each bound met exactly: an RLE move to the right edge, then an end of line; a move to the row past the last,
-// which nothing is drawn on, then the end; the darkest 64-bit channels.
+// which nothing is drawn on, then the end; the darkest 64-bit channels; the highest 2-bit byte.
 void bordas(Figuras &figuras)
 {
     figuras.poe("os2v2_rle24_movimento_ate_a_borda_4x2", [] { return rle24Pequeno({0, 2, 2, 0, 0, 0}, {}); });
     figuras.poe("os2v2_rle24_movimento_ate_a_linha_apos_a_ultima_4x2",
                 [] { return rle24Pequeno({0, 0}, {0, 2, 0, 1}); });
     figuras.poe("rgb64_escuro_13x7", [] { return bits64Escuro(13, 7); });
+    // Every 2-bit pixel the last index, so that each byte is the highest one, 0xFF.
+    figuras.poe("rgb2_ultimo_indice_8x2", [] {
+        Bmp bmp = semCompressao(2, 8, 2);
+        std::fill(bmp.pixels.begin(), bmp.pixels.end(), 0xFF);
+        std::fill(bmp.figura.begin(), bmp.figura.end(), daPaleta(bmp, 3));
+        return bmp;
+    });
 }
 
 }  // namespace
