@@ -408,10 +408,9 @@ def relatorio(resultados, razoes, inicio, argumentos):
             "eq": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] in razoes),
             "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
         }
-        cada = max(r.get("cada", 1) for r in lista)
-        sufixo = "th" if cada % 100 in (11, 12, 13) else {1: "st", 2: "nd", 3: "rd"}.get(cada % 10, "th")
-        ordinal = f"{cada}{sufixo}"
-        nome = f"`{arquivo}`" + (f" (every {ordinal} mutant)" if cada > 1 else "")
+        # A sample says how many of the file's mutants of today it holds.
+        todos = len(mutantes(RAIZ / arquivo)) if (RAIZ / arquivo).exists() else len(lista)
+        nome = f"`{arquivo}`" + (f" ({len(lista)} of its {todos})" if len(lista) < todos else "")
         linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
     linhas += ["", "| kind | mutants | do not build | caught | equivalent | survived |", "|---|---|---|---|---|---|"]
     for tipo in sorted({r["tipo"] for r in resultados}):
