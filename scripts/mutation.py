@@ -504,7 +504,7 @@ def main():
         finally:
             alvo.write_text(texto, encoding="utf-8")
         resultados.append({"id": chave, "arquivo": arquivo, "linha": numero, "tipo": tipo, "original": original,
-                           "mutante": nova, "resultado": resultado, "etapa": etapa, "cada": max(opcoes.every, 1)})
+                           "mutante": nova, "resultado": resultado, "etapa": etapa})
         print(f"[{indice}/{len(plano)}] {chave} {arquivo}:{numero} {tipo}: {resultado} ({etapa})", flush=True)
         registro.write_text(json.dumps(resultados, indent=1), encoding="utf-8")
         relatorio(todos_os_resultados(), razoes, inicio, sys.argv[1:])
