@@ -28,6 +28,8 @@ ISOLADO = False
 EQUIVALENTES = RAIZ / "tests" / "mutacao" / "equivalentes.txt"
 # Faults no mutant here makes and no test can set up, each with why: kept by hand, copied into the report.
 CORRIDAS = RAIZ / "tests" / "mutacao" / "corridas.md"
+# How a reason in EQUIVALENTES marks a mutant that is no equivalent but a race no test can set up.
+CORRIDA = "race: "
 RELATORIO = RAIZ / "docs" / "mutation.md"
 
 # Binary operators as clang-format writes them, a space on each side, so that pointers, references, templates and
@@ -378,9 +380,17 @@ def relatorio(resultados, razoes, inicio, argumentos):
     por_arquivo = {}
     for r in resultados:
         por_arquivo.setdefault(r["arquivo"], []).append(r)
-    sobreviventes = [r for r in resultados if r["resultado"] == "survived"]
-    equivalentes = [r for r in sobreviventes if r["id"] in razoes]
-    vivos = [r for r in sobreviventes if r["id"] not in razoes]
+    # A survivor is equivalent, a race (its reason starts "race: "; it stays in the score, as not caught), or alive.
+    def classe(r):
+        if r["resultado"] != "survived":
+            return "nb" if r["resultado"] == "not built" else "k"
+        if r["id"] not in razoes:
+            return "s"
+        return "race" if razoes[r["id"]].startswith(CORRIDA) else "eq"
+
+    equivalentes = [r for r in resultados if classe(r) == "eq"]
+    corridas = [r for r in resultados if classe(r) == "race"]
+    vivos = [r for r in resultados if classe(r) == "s"]
     construidos = [r for r in resultados if r["resultado"] != "not built"]
     validos = len(construidos) - len(equivalentes)
     mortos = sum(1 for r in construidos if r["resultado"].startswith("killed"))
@@ -393,41 +403,40 @@ def relatorio(resultados, razoes, inicio, argumentos):
         "their reasons in `tests/mutacao/equivalentes.txt`, are left out of the score.",
         "",
         f"**{mortos} of {validos} non-equivalent mutants caught ({100.0 * mortos / max(validos, 1):.1f} %)**; "
-        f"{len(equivalentes)} equivalent, {len(resultados) - len(construidos)} do not build, {len(vivos)} survived.",
+        f"{len(equivalentes)} equivalent, {len(corridas)} race{'' if len(corridas) == 1 else 's'} no test can set up, "
+        f"{len(resultados) - len(construidos)} do not build, {len(vivos)} survived.",
         "",
-        "| file | mutants | do not build | caught | equivalent | survived |",
-        "|---|---|---|---|---|---|",
+        "| file | mutants | do not build | caught | equivalent | race | survived |",
+        "|---|---|---|---|---|---|---|",
     ]
+
+    def contas(lista):
+        return " | ".join(str(sum(1 for r in lista if classe(r) == c)) for c in ("nb", "k", "eq", "race", "s"))
+
     for arquivo in arquivos:
         lista = por_arquivo.get(arquivo, [])
         if not lista:
             continue
-        conta = {
-            "nb": sum(1 for r in lista if r["resultado"] == "not built"),
-            "k": sum(1 for r in lista if r["resultado"].startswith("killed")),
-            "eq": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] in razoes),
-            "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
-        }
         # A sample says how many of the file's mutants of today it holds.
         todos = len(mutantes(RAIZ / arquivo)) if (RAIZ / arquivo).exists() else len(lista)
         nome = f"`{arquivo}`" + (f" ({len(lista)} of its {todos})" if len(lista) < todos else "")
-        linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
-    linhas += ["", "| kind | mutants | do not build | caught | equivalent | survived |", "|---|---|---|---|---|---|"]
+        linhas.append(f"| {nome} | {len(lista)} | {contas(lista)} |")
+    linhas += ["", "| kind | mutants | do not build | caught | equivalent | race | survived |",
+               "|---|---|---|---|---|---|---|"]
     for tipo in sorted({r["tipo"] for r in resultados}):
         lista = [r for r in resultados if r["tipo"] == tipo]
-        linhas.append(f"| {tipo} | {len(lista)} | {sum(1 for r in lista if r['resultado'] == 'not built')} | "
-                      f"{sum(1 for r in lista if r['resultado'].startswith('killed'))} | "
-                      f"{sum(1 for r in lista if r['resultado'] == 'survived' and r['id'] in razoes)} | "
-                      f"{sum(1 for r in lista if r['resultado'] == 'survived' and r['id'] not in razoes)} |")
-    for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True)):
+        linhas.append(f"| {tipo} | {len(lista)} | {contas(lista)} |")
+    for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True),
+                                     ("Races no test can set up", corridas, True)):
         linhas += ["", f"## {titulo}", ""]
         if not lista:
             linhas.append("None.")
         for r in lista:
+            razao = razoes.get(r["id"], "").removeprefix(CORRIDA)
             linhas.append(f"- `{r['id']}` `{r['arquivo']}:{r['linha']}` ({r['tipo']}): `{r['original'].strip()}` "
-                          f"→ `{r['mutante'].strip()}`" + (f": {razoes[r['id']]}" if com_razao else ""))
+                          f"→ `{r['mutante'].strip()}`" + (f": {razao}" if com_razao else ""))
     if CORRIDAS.exists():
-        linhas += ["", "## Races no test can set up", "", CORRIDAS.read_text(encoding="utf-8").rstrip()]
+        linhas += ["", CORRIDAS.read_text(encoding="utf-8").rstrip()]
     RELATORIO.write_text("\n".join(linhas) + "\n", encoding="utf-8")
 
 
