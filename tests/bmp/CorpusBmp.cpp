@@ -843,13 +843,20 @@ Bmp bits64Escuro(int largura, int altura)
 }
 
 // Each bound met exactly: an RLE move to the right edge, then an end of line; a move to the row past the last,
-// which nothing is drawn on, then the end; the darkest 64-bit channels; the highest 2-bit byte.
+// which nothing is drawn on, then the end; the darkest 64-bit channels; a channel past 16 bits; the highest
+// 2-bit byte.
 void bordas(Figuras &figuras)
 {
     figuras.poe("os2v2_rle24_movimento_ate_a_borda_4x2", [] { return rle24Pequeno({0, 2, 2, 0, 0, 0}, {}); });
     figuras.poe("os2v2_rle24_movimento_ate_a_linha_apos_a_ultima_4x2",
                 [] { return rle24Pequeno({0, 0}, {0, 2, 0, 1}); });
     figuras.poe("rgb64_escuro_13x7", [] { return bits64Escuro(13, 7); });
+    // A channel wider than 16 bits, read by its top 16: within one of its value at full width.
+    figuras.poe("campos_rgb20_6_6_32_13x7", [] {
+        Bmp bmp = comMascaras(32, 13, 7, {0xFFFFF000, 0xFC0, 0x3F, 0});
+        bmp.precisao = 1;
+        return bmp;
+    });
     // Every 2-bit pixel the last index, so that each byte is the highest one, 0xFF.
     figuras.poe("rgb2_ultimo_indice_8x2", [] {
         Bmp bmp = semCompressao(2, 8, 2);
