@@ -105,6 +105,15 @@ Processo::Processo(const Execucao &execucao)
         for (const int sinal : execucao.ignorados) {
             signal(sinal, SIG_IGN);
         }
+        dup2(saida, STDOUT_FILENO);
+        dup2(saida, STDERR_FILENO);
+        // The program gets standard input, output and error only, as from a shell: a limit on descriptors then
+        // counts the same as under ulimit. They are set up before the limits, since under a limit of fewer than 3
+        // descriptors they could not be.
+        close(saida);
+        for (const int fechado : execucao.fechados) {
+            close(fechado);
+        }
         for (const auto &[recurso, limite] : execucao.limites) {
             const rlimit novo{limite, limite};
             setrlimit(static_cast<__rlimit_resource_t>(recurso), &novo);
@@ -115,14 +124,6 @@ Processo::Processo(const Execucao &execucao)
         }
         if (execucao.rastreado) {
             ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        }
-        dup2(saida, STDOUT_FILENO);
-        dup2(saida, STDERR_FILENO);
-        // The program gets standard input, output and error only, as from a shell: a limit on descriptors then
-        // counts the same as under ulimit.
-        close(saida);
-        for (const int fechado : execucao.fechados) {
-            close(fechado);
         }
         if (chdir(execucao.pasta.c_str()) != 0) {
             _exit(126);

@@ -23,7 +23,13 @@ TRABALHOS = RAIZ / "build" / "mutation"
 COPIA = TRABALHOS / "arvore"
 CONSTRUCAO = COPIA / "build" / "mutation"
 TAREFAS = os.cpu_count() or 2
+# Whether the tests run in namespaces of their own; set in main().
+ISOLADO = False
 EQUIVALENTES = RAIZ / "tests" / "mutacao" / "equivalentes.txt"
+# Faults no mutant here makes and no test can set up, each with why: kept by hand, copied into the report.
+CORRIDAS = RAIZ / "tests" / "mutacao" / "corridas.md"
+# How a reason in EQUIVALENTES marks a mutant that is no equivalent but a race no test can set up.
+CORRIDA = "race: "
 RELATORIO = RAIZ / "docs" / "mutation.md"
 
 # Binary operators as clang-format writes them, a space on each side, so that pointers, references, templates and
@@ -38,7 +44,15 @@ TROCAS = [
 ]
 PALAVRAS = [("constant", r"\btrue\b", "false"), ("constant", r"\bfalse\b", "true"),
             ("call", r"\bstd::min\b", "std::max"), ("call", r"\bstd::max\b", "std::min"),
-            ("arithmetic", r"\+\+", "--"), ("arithmetic", r"--", "++")]
+            ("arithmetic", r"\+\+", "--"), ("arithmetic", r"--", "++"),
+            # A developer's slips with the system's names: the hard limit for the soft one, a standard descriptor
+            # for another, a file opened the wrong way, a link's own state for its target's.
+            ("soft/hard", r"\brlim_cur\b", "rlim_max"), ("soft/hard", r"\brlim_max\b", "rlim_cur"),
+            ("name", r"\bSTDIN_FILENO\b", "STDOUT_FILENO"), ("name", r"\bSTDOUT_FILENO\b", "STDERR_FILENO"),
+            ("name", r"\bSTDERR_FILENO\b", "STDOUT_FILENO"), ("name", r"\bO_RDONLY\b", "O_WRONLY"),
+            ("name", r"\bO_WRONLY\b", "O_RDONLY"), ("call", r"\bstat\(", "lstat(")]
+# The numbers a message puts together: two of them swapped, as width and height, or a limit and a need.
+EM_TEXTO = re.compile(r"std::to_string\(")
 NUMERO = re.compile(r"(?<![\w.])(0[xX][0-9A-Fa-f]+|\d+)([uUlL]*)(?![\w.])")
 CONDICAO = re.compile(r"\b(if|while) \(")
 # A statement that does something: a call, an assignment or a step, not a declaration nor a jump.
@@ -93,6 +107,70 @@ def fechamento(texto, abre):
     return -1
 
 
+def argumentos(codigo, abre, fecha):
+    """The top-level arguments of the call whose parenthesis opens at `abre`: (start, end) of each, spaces cut."""
+    partes = []
+    nivel = 0
+    inicio = abre + 1
+    for j in range(abre + 1, fecha + 1):
+        c = codigo[j]
+        if c in "([{":
+            nivel += 1
+        elif c in ")]}" and j < fecha:
+            nivel -= 1
+        elif (c == "," and nivel == 0) or j == fecha:
+            texto = codigo[inicio:j]
+            partes.append((inicio + len(texto) - len(texto.lstrip()), j - (len(texto) - len(texto.rstrip()))))
+            inicio = j + 1
+    return partes
+
+
+def argumentos_trocados(linha, codigo):
+    """Two neighbouring arguments of a call of three or more swapped (the two-argument case is DOIS_ARGUMENTOS')."""
+    achados = []
+    for m in re.finditer(r"\b[A-Za-z_][\w:]*\(", codigo):
+        abre = m.end() - 1
+        fecha = fechamento(codigo, abre)
+        if fecha < 0:
+            continue
+        partes = argumentos(codigo, abre, fecha)
+        if len(partes) < 3:
+            continue
+        for (a0, a1), (b0, b1) in zip(partes, partes[1:]):
+            if codigo[a0:a1] != codigo[b0:b1] and a1 > a0 and b1 > b0:
+                achados.append(("swapped", linha[:a0] + linha[b0:b1] + linha[a1:b0] + linha[a0:a1] + linha[b1:]))
+    return achados
+
+
+def numeros_do_texto_trocados(linha, codigo):
+    """The arguments of two std::to_string calls of one line swapped."""
+    chamadas = []
+    for m in EM_TEXTO.finditer(codigo):
+        fecha = fechamento(codigo, m.end() - 1)
+        if fecha > 0:
+            chamadas.append((m.end(), fecha))
+    achados = []
+    for (a0, a1), (b0, b1) in zip(chamadas, chamadas[1:]):
+        if codigo[a0:a1] != codigo[b0:b1] and a1 <= b0:
+            achados.append(("swapped", linha[:a0] + linha[b0:b1] + linha[a1:b0] + linha[a0:a1] + linha[b1:]))
+    return achados
+
+
+def palavras_mudadas(linha, codigo):
+    """A message's words changed: each text literal's first and last word misspelt, and a line ending dropped."""
+    achados = []
+    for m in re.finditer(r'"(\0+)"', codigo):
+        inicio, fim = m.start(1), m.end(1)
+        texto = linha[inicio:fim]
+        if texto.endswith("\\n"):
+            achados.append(("message", linha[:fim - 2] + linha[fim:]))
+        palavras = list(re.finditer(r"[A-Za-z]+", texto))
+        for palavra in {palavras[0].span(), palavras[-1].span()} if palavras else ():
+            p0, p1 = inicio + palavra[0], inicio + palavra[1]
+            achados.append(("message", linha[:p0] + linha[p0:p1] + "x" + linha[p1:]))
+    return achados
+
+
 def mutantes_da_linha(linha, codigo, anterior):
     """Every (kind, mutated line) of one line, `codigo` being the line masked."""
     achados = []
@@ -108,7 +186,7 @@ def mutantes_da_linha(linha, codigo, anterior):
             trocar(m.start(), m.end(), para, tipo)
     for m in NUMERO.finditer(codigo):
         valor = int(m.group(1), 0)
-        for novo in (valor + 1, valor - 1):
+        for novo in (valor + 1, valor - 1, valor * 10):
             if novo >= 0:
                 texto = hex(novo) if m.group(1).lower().startswith("0x") else str(novo)
                 trocar(m.start(1), m.end(1), texto, "constant")
@@ -120,6 +198,8 @@ def mutantes_da_linha(linha, codigo, anterior):
     for m in DOIS_ARGUMENTOS.finditer(codigo):
         if m.group(2) != m.group(3):
             trocar(m.start(2), m.end(3), m.group(3) + ", " + m.group(2), "swapped")
+    achados += argumentos_trocados(linha, codigo) + numeros_do_texto_trocados(linha, codigo)
+    achados += palavras_mudadas(linha, codigo)
     inicio_de_comando = anterior.rstrip().endswith((";", "{", "}", ":")) or not anterior.strip()
     if (inicio_de_comando and codigo.rstrip().endswith(";") and COMANDO.match(codigo)
             and not NAO_COMANDO.match(codigo) and codigo.count("(") == codigo.count(")")):
@@ -168,14 +248,36 @@ def etapas(relativo, com_windows):
     return lista
 
 
-def rodar(comando, limite, **opcoes):
+# A mutant's tests run in namespaces of their own: their processes (PID), shared memory (IPC), sockets (network:
+# an X server's abstract socket is named by its display alone) and /tmp (mount: X servers' locks and sockets, and
+# whatever a test ended at the limit leaves). So a mutant can neither reach nor be reached by other processes, not
+# even another run's X server on the same display number, and all it started ends with its namespace's first
+# process. The /proc mounted in it shows its own processes only.
+ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "private", "--fork", "--mount-proc",
+          "--", "sh", "-c",
+          'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && ip link set lo up && exec "$@"',
+          "mutante"]
+
+
+def isolavel():
+    """Whether this machine lets the run make those namespaces (as root); else each test runs as it is."""
+    return subprocess.run(ISOLAR + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          check=False).returncode == 0
+
+
+def rodar(comando, limite, isolado=False, **opcoes):
     """The command's status, or None past the limit. It runs in a process group of its own, ended whole at the
-    limit, so that no test a mutant made loop for ever outlives it. Its temporary files go into a folder of its own,
-    removed after it, since a test ended at the limit cannot remove its own."""
+    limit, so that no test a mutant made loop for ever outlives it; `isolado`, in namespaces of its own (ISOLAR).
+    Its temporary files go into a folder of its own, removed after it, since a test ended at the limit cannot
+    remove its own."""
     pasta = tempfile.mkdtemp(prefix="jogo-mutante-")
     # Open to all, as /tmp is, since a test runs the game as another user from a folder inside it.
     os.chmod(pasta, 0o755)
     ambiente = dict(opcoes.pop("env", os.environ), TMPDIR=pasta)
+    if isolado and ISOLADO:
+        # Inside, /tmp is the namespace's own, empty, and goes with it.
+        comando = ISOLAR + comando
+        ambiente["TMPDIR"] = "/tmp"
     try:
         with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
                               env=ambiente, **opcoes) as processo:
@@ -208,12 +310,24 @@ def provar(relativo, lista, limite):
             if rodar(comando, 900) != 0:
                 return "not built", nome
         codigo = rodar(["ctest", "--test-dir", str(CONSTRUCAO), "--stop-on-failure", "--timeout", str(limite),
-                        "--parallel", str(TAREFAS)] + argumentos, limite * 4)
+                        "--parallel", str(TAREFAS)] + argumentos, limite * 4, isolado=True)
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
-            return "killed", nome
+            return "killed", nome + primeira_falha()
     return "survived", lista[-1][0] if lista else "-"
+
+
+def primeira_falha():
+    """The test that failed first in the last run, as ": name", so that the report shows what caught a mutant."""
+    registro = CONSTRUCAO / "Testing" / "Temporary" / "LastTestsFailed.log"
+    if not registro.exists():
+        return ""
+    for linha in registro.read_text(encoding="utf-8", errors="replace").splitlines():
+        nome = linha.partition(":")[2].partition("  # ")[0].strip()
+        if nome:
+            return ": " + nome
+    return ""
 
 
 def ler_equivalentes():
@@ -252,11 +366,13 @@ def preparar_copia(com_windows):
 
 
 def todos_os_resultados():
-    """The results of every copy's last run (several may run side by side, on different files)."""
-    resultados = []
-    for arquivo in sorted(TRABALHOS.glob("*/resultados.json")):
-        resultados += json.loads(arquivo.read_text(encoding="utf-8"))
-    return resultados
+    """The results of every copy's last run (several may run side by side, on different files). A mutant run again
+    in another copy (--only) keeps the result of the copy written last."""
+    resultados = {}
+    for arquivo in sorted(TRABALHOS.glob("*/resultados.json"), key=lambda a: a.stat().st_mtime):
+        for r in json.loads(arquivo.read_text(encoding="utf-8")):
+            resultados[(r["arquivo"], r["id"], r["linha"])] = r
+    return list(resultados.values())
 
 
 def relatorio(resultados, razoes, inicio, argumentos):
@@ -264,9 +380,17 @@ def relatorio(resultados, razoes, inicio, argumentos):
     por_arquivo = {}
     for r in resultados:
         por_arquivo.setdefault(r["arquivo"], []).append(r)
-    sobreviventes = [r for r in resultados if r["resultado"] == "survived"]
-    equivalentes = [r for r in sobreviventes if r["id"] in razoes]
-    vivos = [r for r in sobreviventes if r["id"] not in razoes]
+    # A survivor is equivalent, a race (its reason starts "race: "; it stays in the score, as not caught), or alive.
+    def classe(r):
+        if r["resultado"] != "survived":
+            return "nb" if r["resultado"] == "not built" else "k"
+        if r["id"] not in razoes:
+            return "s"
+        return "race" if razoes[r["id"]].startswith(CORRIDA) else "eq"
+
+    equivalentes = [r for r in resultados if classe(r) == "eq"]
+    corridas = [r for r in resultados if classe(r) == "race"]
+    vivos = [r for r in resultados if classe(r) == "s"]
     construidos = [r for r in resultados if r["resultado"] != "not built"]
     validos = len(construidos) - len(equivalentes)
     mortos = sum(1 for r in construidos if r["resultado"].startswith("killed"))
@@ -279,31 +403,40 @@ def relatorio(resultados, razoes, inicio, argumentos):
         "their reasons in `tests/mutacao/equivalentes.txt`, are left out of the score.",
         "",
         f"**{mortos} of {validos} non-equivalent mutants caught ({100.0 * mortos / max(validos, 1):.1f} %)**; "
-        f"{len(equivalentes)} equivalent, {len(resultados) - len(construidos)} do not build, {len(vivos)} survived.",
+        f"{len(equivalentes)} equivalent, {len(corridas)} race{'' if len(corridas) == 1 else 's'} no test can set up, "
+        f"{len(resultados) - len(construidos)} do not build, {len(vivos)} survived.",
         "",
-        "| file | mutants | do not build | caught | equivalent | survived |",
-        "|---|---|---|---|---|---|",
+        "| file | mutants | do not build | caught | equivalent | race | survived |",
+        "|---|---|---|---|---|---|---|",
     ]
+
+    def contas(lista):
+        return " | ".join(str(sum(1 for r in lista if classe(r) == c)) for c in ("nb", "k", "eq", "race", "s"))
+
     for arquivo in arquivos:
         lista = por_arquivo.get(arquivo, [])
         if not lista:
             continue
-        conta = {
-            "nb": sum(1 for r in lista if r["resultado"] == "not built"),
-            "k": sum(1 for r in lista if r["resultado"].startswith("killed")),
-            "eq": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] in razoes),
-            "s": sum(1 for r in lista if r["resultado"] == "survived" and r["id"] not in razoes),
-        }
-        cada = max(r.get("cada", 1) for r in lista)
-        nome = f"`{arquivo}`" + (f" (every {cada}th mutant)" if cada > 1 else "")
-        linhas.append(f"| {nome} | {len(lista)} | {conta['nb']} | {conta['k']} | {conta['eq']} | {conta['s']} |")
-    for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True)):
+        # A sample says how many of the file's mutants of today it holds.
+        todos = len(mutantes(RAIZ / arquivo)) if (RAIZ / arquivo).exists() else len(lista)
+        nome = f"`{arquivo}`" + (f" ({len(lista)} of its {todos})" if len(lista) < todos else "")
+        linhas.append(f"| {nome} | {len(lista)} | {contas(lista)} |")
+    linhas += ["", "| kind | mutants | do not build | caught | equivalent | race | survived |",
+               "|---|---|---|---|---|---|---|"]
+    for tipo in sorted({r["tipo"] for r in resultados}):
+        lista = [r for r in resultados if r["tipo"] == tipo]
+        linhas.append(f"| {tipo} | {len(lista)} | {contas(lista)} |")
+    for titulo, lista, com_razao in (("Survivors", vivos, False), ("Equivalent", equivalentes, True),
+                                     ("Races no test can set up", corridas, True)):
         linhas += ["", f"## {titulo}", ""]
         if not lista:
             linhas.append("None.")
         for r in lista:
+            razao = razoes.get(r["id"], "").removeprefix(CORRIDA)
             linhas.append(f"- `{r['id']}` `{r['arquivo']}:{r['linha']}` ({r['tipo']}): `{r['original'].strip()}` "
-                          f"→ `{r['mutante'].strip()}`" + (f": {razoes[r['id']]}" if com_razao else ""))
+                          f"→ `{r['mutante'].strip()}`" + (f": {razao}" if com_razao else ""))
+    if CORRIDAS.exists():
+        linhas += ["", CORRIDAS.read_text(encoding="utf-8").rstrip()]
     RELATORIO.write_text("\n".join(linhas) + "\n", encoding="utf-8")
 
 
@@ -322,7 +455,7 @@ def main():
     analisador.add_argument("--jobs", type=int, default=os.cpu_count() or 2, help="builds and tests at once")
     analisador.add_argument("--report", action="store_true", help="only write the report from the runs made")
     opcoes = analisador.parse_args()
-    global COPIA, CONSTRUCAO, TAREFAS  # pylint: disable=global-statement
+    global COPIA, CONSTRUCAO, TAREFAS, ISOLADO  # pylint: disable=global-statement
     COPIA = TRABALHOS / opcoes.work
     CONSTRUCAO = COPIA / "build" / "mutation"
     TAREFAS = opcoes.jobs
@@ -355,6 +488,10 @@ def main():
     inicio = time.time()
     # A run ended by a request still puts the mutated file back, with a new time, so that the next build sees it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    ISOLADO = isolavel()
+    if not ISOLADO:
+        print("mutation: no namespaces of its own here (unshare needs root): each mutant's tests run beside the "
+              "machine's other processes")
     preparar_copia(opcoes.windows)
     razoes = ler_equivalentes()
     registro = COPIA / "resultados.json"
@@ -376,7 +513,7 @@ def main():
         finally:
             alvo.write_text(texto, encoding="utf-8")
         resultados.append({"id": chave, "arquivo": arquivo, "linha": numero, "tipo": tipo, "original": original,
-                           "mutante": nova, "resultado": resultado, "etapa": etapa, "cada": max(opcoes.every, 1)})
+                           "mutante": nova, "resultado": resultado, "etapa": etapa})
         print(f"[{indice}/{len(plano)}] {chave} {arquivo}:{numero} {tipo}: {resultado} ({etapa})", flush=True)
         registro.write_text(json.dumps(resultados, indent=1), encoding="utf-8")
         relatorio(todos_os_resultados(), razoes, inicio, sys.argv[1:])

@@ -516,6 +516,26 @@ Bmp bits64(int largura, int altura)
     return bmp;
 }
 
+Bmp rle24Pequeno(const Bytes &fim, const Bytes &depois)
+{
+    Bmp bmp;
+    bmp.os2 = true;
+    bmp.info = 64;
+    bmp.largura = 4;
+    bmp.altura = 2;
+    bmp.bits = 24;
+    bmp.compressao = 4;
+    const CorBmp baixo{10, 20, 30};
+    const CorBmp cima{200, 100, 50};
+    bmp.pixels = {2, baixo.b, baixo.g, baixo.r};
+    bmp.pixels.insert(bmp.pixels.end(), fim.begin(), fim.end());
+    bmp.pixels.insert(bmp.pixels.end(), {4, cima.b, cima.g, cima.r});
+    bmp.pixels.insert(bmp.pixels.end(), depois.begin(), depois.end());
+    bmp.pixels.insert(bmp.pixels.end(), {0, 1});
+    bmp.figura = {cima, cima, cima, cima, baixo, baixo, {0, 0, 0, true}, {0, 0, 0, true}};
+    return bmp;
+}
+
 Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo)
 {
     bmp.paleta.resize(5);
@@ -869,6 +889,52 @@ void rosas(Figuras &figuras)
                 [=] { return comRosa(mudado(comMascaras(32, 13, 7, argb8888, true), [](Bmp &b) { b.info = 124; })); });
 }
 
+// A 64-bit picture whose channels all lie in the dark end of linear light, where sRGB is a straight line (linear
+// values up to 0.0031308, 25 of 8192), opaque.
+Bmp bits64Escuro(int largura, int altura)
+{
+    Bmp bmp = bits64(largura, altura);
+    bmp.pixels.clear();
+    for (int y = altura - 1; y >= 0; --y) {
+        for (int x = 0; x < largura; ++x) {
+            std::array<std::uint32_t, 4> v{};
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                v.at(c) = static_cast<std::uint32_t>(x + y * largura + 7 * static_cast<int>(c)) % 26;
+            }
+            v[3] = 8192;
+            for (const std::uint32_t canal : v) {
+                anexar16(bmp.pixels, canal);
+            }
+            pixelDa(bmp, x, y) = {srgb(v[2]), srgb(v[1]), srgb(v[0]), false};
+        }
+    }
+    return bmp;
+}
+
+// Each bound met exactly: an RLE move to the right edge, then an end of line; a move to the row past the last,
+// which nothing is drawn on, then the end; the darkest 64-bit channels; a channel past 16 bits; the highest
+// 2-bit byte.
+void bordas(Figuras &figuras)
+{
+    figuras.poe("os2v2_rle24_movimento_ate_a_borda_4x2", [] { return rle24Pequeno({0, 2, 2, 0, 0, 0}, {}); });
+    figuras.poe("os2v2_rle24_movimento_ate_a_linha_apos_a_ultima_4x2",
+                [] { return rle24Pequeno({0, 0}, {0, 2, 0, 1}); });
+    figuras.poe("rgb64_escuro_13x7", [] { return bits64Escuro(13, 7); });
+    // A channel wider than 16 bits, read by its top 16: within one of its value at full width.
+    figuras.poe("campos_rgb20_6_6_32_13x7", [] {
+        Bmp bmp = comMascaras(32, 13, 7, {0xFFFFF000, 0xFC0, 0x3F, 0});
+        bmp.precisao = 1;
+        return bmp;
+    });
+    // Every 2-bit pixel the last index, so that each byte is the highest one, 0xFF.
+    figuras.poe("rgb2_ultimo_indice_8x2", [] {
+        Bmp bmp = semCompressao(2, 8, 2);
+        std::fill(bmp.pixels.begin(), bmp.pixels.end(), 0xFF);
+        std::fill(bmp.figura.begin(), bmp.figura.end(), daPaleta(bmp, 3));
+        return bmp;
+    });
+}
+
 }  // namespace
 
 std::vector<FiguraBmp> figurasReescritas()
@@ -881,6 +947,7 @@ std::vector<FiguraBmp> figurasReescritas()
     intervalosEPaletas(figuras);
     tiposSemLeitor(figuras);
     rosas(figuras);
+    bordas(figuras);
     return figuras.lista;
 }
 

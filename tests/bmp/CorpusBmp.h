@@ -71,6 +71,9 @@ Bmp rle(int bits, int largura, int altura, bool fimDeLinhaNaUltima = false);
 Bmp rle24(int largura, int altura, bool fimDeLinhaNaUltima = false);
 // 64 bits per pixel: blue, green, red and alpha of 16 bits, 8192 for full, in linear light.
 Bmp bits64(int largura, int altura);
+// A 4 x 2 RLE24 picture: a run of two on the bottom row, then `fim` (the rest of that row's stream), then a run of
+// four on the top row and the stream's end after `depois`. Pixels a move passes over stay transparent.
+Bmp rle24Pequeno(const Bytes &fim, const Bytes &depois);
 // A palette of 5 colours followed by `intervalo` bytes of filler, under pixels that use every index: those past the
 // palette are black.
 Bmp comPaletaCurta(Bmp bmp, std::uint32_t intervalo);

@@ -76,5 +76,18 @@ deb-src http://espelho/debian trixie main
 FIM
 caso "no binary entry for the machine's suite" trixie none
 
+fontes sources.list.d/debian.sources <<'FIM'
+Types: deb-src
+URIs: http://fontes/debian
+Suites: bookworm
+Components: main
+
+Types: deb
+URIs: http://espelho/debian
+Suites: bookworm
+Components: main
+FIM
+caso "a deb822 stanza of sources only, before the binary one" bookworm "bookworm http://espelho/debian"
+
 echo "$falhas failed"
 [ "$falhas" -eq 0 ]

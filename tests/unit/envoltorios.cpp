@@ -35,12 +35,12 @@ void escreverChamadas()
 }
 
 // Records the call; true when the script makes it fail, with the library's error text set as the library does.
-// Limits the address space to what the process has mapped and a megabyte more.
-void deixarUmMegabyte()
+// Limits the address space to what the process has mapped and `kib` KiB more.
+void deixarSobra(std::size_t kib)
 {
     long paginas = 0;
     std::ifstream("/proc/self/statm") >> paginas;
-    const rlim_t limite = (static_cast<rlim_t>(paginas) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) + (1U << 20U);
+    const rlim_t limite = (static_cast<rlim_t>(paginas) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) + (kib << 10U);
     const rlimit curto{limite, limite};
     setrlimit(RLIMIT_AS, &curto);
 }
@@ -52,7 +52,7 @@ bool registrar(const std::string &chamada, RoteiroDeInicio::Falha falha)
         return false;
     }
     if (roteiroAtual.semMemoria) {
-        deixarUmMegabyte();
+        deixarSobra(roteiroAtual.sobraEmKib);
     }
     ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, roteiroAtual.erro);
     errno = roteiroAtual.erroDoSistema;
@@ -187,6 +187,35 @@ int __wrap_install_mouse()
     }
     chamadas.emplace_back("install_mouse");
     return 0;
+}
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+
+// The system's limits, as a test scripts them: one resource's soft and hard limits answered in place of its own.
+namespace {
+
+int recursoRespondido = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+rlimit limiteRespondido{};   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+}  // namespace
+
+void responderLimite(int recurso, rlim_t brando, rlim_t duro)
+{
+    recursoRespondido = recurso;
+    limiteRespondido = {brando, duro};
+}
+
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+extern "C" {
+int __real_getrlimit(__rlimit_resource_t recurso, rlimit *limite);
+
+int __wrap_getrlimit(__rlimit_resource_t recurso, rlimit *limite)
+{
+    if (static_cast<int>(recurso) == recursoRespondido) {
+        *limite = limiteRespondido;
+        return 0;
+    }
+    return __real_getrlimit(recurso, limite);
 }
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)

@@ -3,6 +3,8 @@
 #ifndef ENVOLTORIOS_H
 #define ENVOLTORIOS_H
 
+#include <sys/resource.h>
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -16,9 +18,10 @@ struct RoteiroDeInicio {
     enum class Falha { nenhuma, biblioteca, janela, teclado };
     int profundidadeDaArea = 32;  // what desktop_color_depth() reports
     Falha falha = Falha::nenhuma;
-    const char *erro = "";    // the library's error text after the failing call
-    int erroDoSistema = 0;    // errno after the failing call, where the library keeps its error number
-    bool semMemoria = false;  // the failing call leaves a megabyte of address space to spare, less than a frame
+    const char *erro = "";          // the library's error text after the failing call
+    int erroDoSistema = 0;          // errno after the failing call, where the library keeps its error number
+    bool semMemoria = false;        // the failing call leaves only `sobraEmKib` of address space to spare
+    std::size_t sobraEmKib = 1024;  // by default a megabyte, less than a frame
 };
 
 // Switches the start-up calls to the script, for the rest of the process: each call, desktop_color_depth()
@@ -28,5 +31,9 @@ void simularInicio(const RoteiroDeInicio &roteiro);
 
 // Every read of a file returns at most `bytes` bytes, as a pipe or a network file system may, until set back to 0.
 void lerAosPoucos(std::size_t bytes);
+
+// getrlimit answers `brando` and `duro` for `recurso` (RLIMIT_AS, RLIMIT_NPROC...), for the rest of the process:
+// limits a test could not set, such as a hard one above its own.
+void responderLimite(int recurso, rlim_t brando, rlim_t duro);
 
 #endif

@@ -79,7 +79,8 @@ TEST(FalhaTest, ABackBufferThatCannotBeCreatedIsReported)
                     set_color_depth(7);
                     const Jogo jogo;
                 }),
-                ::testing::ExitedWithCode(255), "Cannot create the 800x600 back buffer");
+                ::testing::ExitedWithCode(255),
+                "^Cannot create the 800x600 back buffer: out of memory, or no colour depth is set\\.\n$");
 }
 
 TEST(FalhaTest, TheTextIsShownAsDataNeverAsAFormat)

@@ -31,6 +31,10 @@ void PrintTo(const CasoDeInicio &caso, std::ostream *saida)
 
 const std::string JANELA = R"(set_gfx_mode\(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0\))";
 const std::string ENTRADA = ", install_timer, install_keyboard, install_mouse\n$";
+// The advice names the variable to set, then the library's own text follows.
+const std::string BIBLIOTECA_RECUSADA =
+    "^Cannot start the Allegro library; is there a display\\? Under X11, DISPLAY "
+    "must name a running X server: no system driver answers\ncalls: allegro_init\n$";
 
 std::string chamadasComProfundidade(int profundidade)
 {
@@ -64,11 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeInicio{"area_de_15_bits", {15, Falha::nenhuma, ""}, 0, chamadasComProfundidade(15)},
                       CasoDeInicio{"area_de_8_bits", {8, Falha::nenhuma, ""}, 0, chamadasComProfundidade(8)},
                       CasoDeInicio{"area_desconhecida", {0, Falha::nenhuma, ""}, 0, chamadasComProfundidade(32)},
-                      CasoDeInicio{
-                          "biblioteca_recusada",
-                          {24, Falha::biblioteca, "no system driver answers"},
-                          255,
-                          "^Cannot start the Allegro library; .*: no system driver answers\ncalls: allegro_init\n$"},
+                      CasoDeInicio{"biblioteca_recusada",
+                                   {24, Falha::biblioteca, "no system driver answers"},
+                                   255,
+                                   BIBLIOTECA_RECUSADA},
                       CasoDeInicio{"janela_recusada",
                                    {24, Falha::janela, "Unsupported screen size"},
                                    255,

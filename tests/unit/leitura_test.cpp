@@ -48,7 +48,7 @@ struct CasoDeLeitura {
     const char *nome;
     // Makes what stands at the path, or returns another path to read instead.
     std::function<fs::path(const fs::path &)> preparar;
-    // Part of the reason, or empty when the file must be read.
+    // The whole reason, or empty when the file must be read.
     const char *motivo;
 };
 
@@ -74,7 +74,7 @@ TEST_P(LeituraTest, SaysWhatStandsInTheFilesPlaceAndLeavesNoDescriptorOpen)
         EXPECT_EQ(std::string(dados.begin(), dados.end()), "BM\r\n\x1a");
     } else {
         EXPECT_FALSE(lido);
-        EXPECT_NE(problema.find(motivo), std::string::npos) << problema;
+        EXPECT_EQ(problema, motivo);
     }
 }
 
@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         return arquivo;
                                     },
                                     ""},
-                      CasoDeLeitura{"ausente", [](const fs::path &arquivo) { return arquivo; }, "No such file"},
+                      CasoDeLeitura{"ausente", [](const fs::path &arquivo) { return arquivo; },
+                                    "No such file or directory"},
                       CasoDeLeitura{"pasta",
                                     [](const fs::path &arquivo) {
                                         fs::create_directory(arquivo);

@@ -97,4 +97,23 @@ TEST(FilhoDoJogoTest, StartsWithTheMaskTheGameStartedWithAndNoCoreFile)
     EXPECT_EXIT(forkarComoABiblioteca(), ::testing::ExitedWithCode(0), "");
 }
 
+// A request that comes once the loop has handed the requests back, in the teardown after Esc with the end's limit
+// set as main sets it: it ends the process by that signal at once, not by the limit later and with its words.
+[[noreturn]] void pedirNoFim()
+{
+    ouvirSinais();
+    entregarSinaisAoLaco();
+    repetirSinal();
+    limitarOFim(EXIT_SUCCESS);
+    kill(getpid(), SIGTERM);
+    while (true) {
+        pause();
+    }
+}
+
+TEST(PedidoNoFimTest, ARequestInTheTeardownEndsTheProcessByThatSignalAtOnce)
+{
+    EXPECT_EXIT(pedirNoFim(), ::testing::KilledBySignal(SIGTERM), "^$");
+}
+
 }  // namespace
