@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     Saidas, ServidorParadoAposACaixaTest,
     ::testing::Values(
         CasoDeParada{
-            "abertas", {}, MENSAGEM + "The window system did not answer: the game ended without closing its window.\n"},
+            "abertas", {}, MENSAGEM + "The window system did not answer: the game ended without waiting for it.\n"},
         // The library's own copy of the message goes to standard output; the notice is standard error's alone.
         CasoDeParada{"sem_erro", {STDERR_FILENO}, MENSAGEM}),
     [](const ::testing::TestParamInfo<CasoDeParada> &caso) { return std::string(caso.param.nome); });

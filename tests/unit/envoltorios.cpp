@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ bool simulando = false;             // NOLINT(cppcoreguidelines-avoid-non-const-
 RoteiroDeInicio roteiroAtual;       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::vector<std::string> chamadas;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::size_t limiteDeLeitura = 0;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+bool linhasRecusadas = false;       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void escreverChamadas()
 {
@@ -54,6 +56,7 @@ bool registrar(const std::string &chamada, RoteiroDeInicio::Falha falha)
     if (roteiroAtual.semMemoria) {
         deixarSobra(roteiroAtual.sobraEmKib);
     }
+    linhasRecusadas = roteiroAtual.semLinhas;
     ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, roteiroAtual.erro);
     errno = roteiroAtual.erroDoSistema;
     return true;
@@ -216,6 +219,17 @@ int __wrap_getrlimit(__rlimit_resource_t recurso, rlimit *limite)
         return 0;
     }
     return __real_getrlimit(recurso, limite);
+}
+
+int __real_pthread_create(pthread_t *linha, const pthread_attr_t *atributos, void *(*rotina)(void *), void *argumento);
+
+// Only the game's own calls come here: the C++ library's threads are made inside it, past the wrap.
+int __wrap_pthread_create(pthread_t *linha, const pthread_attr_t *atributos, void *(*rotina)(void *), void *argumento)
+{
+    if (linhasRecusadas) {
+        return EAGAIN;
+    }
+    return __real_pthread_create(linha, atributos, rotina, argumento);
 }
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)

@@ -22,6 +22,7 @@ struct RoteiroDeInicio {
     int erroDoSistema = 0;          // errno after the failing call, where the library keeps its error number
     bool semMemoria = false;        // the failing call leaves only `sobraEmKib` of address space to spare
     std::size_t sobraEmKib = 1024;  // by default a megabyte, less than a frame
+    bool semLinhas = false;         // from the failing call on, the system refuses every new thread (EAGAIN)
 };
 
 // Switches the start-up calls to the script, for the rest of the process: each call, desktop_color_depth()

@@ -215,39 +215,39 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDeLimite{"processos_livres", RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY, limiteDeProcessos, ""}),
     [](const ::testing::TestParamInfo<CasoDeLimite> &caso) { return std::string(caso.param.nome); });
 
-// The address space in use, as the system counts it in /proc/self/statm, in MiB: read before and after.
-unsigned long emUsoSegundoOSistema()
+// The address space in use, as the system counts it in /proc/self/statm, in bytes: read before and after.
+unsigned long long emUsoSegundoOSistema()
 {
-    unsigned long paginas = 0;
+    unsigned long long paginas = 0;
     std::ifstream("/proc/self/statm") >> paginas;
-    return static_cast<unsigned long>((paginas * static_cast<unsigned long>(sysconf(_SC_PAGESIZE))) >> 20U);
+    return paginas * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
 }
 
-TEST(MemoriaEmUsoTest, IsTheWholeAddressSpaceInMib)
+TEST(MemoriaEmUsoTest, IsTheWholeAddressSpaceInBytes)
 {
-    const unsigned long antes = emUsoSegundoOSistema();
-    const unsigned long medida = memoriaEmUsoEmMib();
-    const unsigned long depois = emUsoSegundoOSistema();
-    EXPECT_GT(medida, 0UL);
+    const unsigned long long antes = emUsoSegundoOSistema();
+    const unsigned long long medida = memoriaEmUso();
+    const unsigned long long depois = emUsoSegundoOSistema();
+    EXPECT_GT(medida, 0ULL);
     EXPECT_GE(medida, std::min(antes, depois));
     EXPECT_LE(medida, std::max(antes, depois));
 }
 
-// init() against the scripted library, under a soft limit on address space `alem` MiB past the use at that moment
-// plus the headroom the game asks for; the child first reports the use its limit was set from.
-constexpr long FOLGA_MIB = 23;
-
-void iniciarComMemoria(long alem)
+// init() against the scripted library under a soft limit on address space of `limite` MiB.
+void iniciarComMemoria(unsigned long limite)
 {
     simularInicio(RoteiroDeInicio{24, RoteiroDeInicio::Falha::nenhuma, ""});
-    unsigned long uso = 0;
-    // The limit is set from a use that holds still across setting it, so that init() reads the same.
-    do {
-        uso = memoriaEmUsoEmMib();
-        limitarSoOBrando(RLIMIT_AS, static_cast<rlim_t>(static_cast<long>(uso) + FOLGA_MIB + alem) * MIB);
-    } while (memoriaEmUsoEmMib() != uso);
-    relatar(std::to_string(uso) + "\n");
+    limitarSoOBrando(RLIMIT_AS, static_cast<rlim_t>(limite) * MIB);
     init();
+}
+
+// What the game says it needs, in MiB, under a limit surely too small: one MiB past what it holds now.
+unsigned long necessidadeDita()
+{
+    const Fim fim = emFilho([] { iniciarComMemoria(static_cast<unsigned long>(memoriaEmUso() / MIB) + 1); });
+    const std::string marca = "and the game needs ";
+    const std::size_t onde = fim.saida.find(marca);
+    return onde == std::string::npos ? 0 : std::stoul(fim.saida.substr(onde + marca.size()));
 }
 
 struct CasoDeMemoria {
@@ -269,19 +269,19 @@ TEST_P(MemoriaDoInicioTest, IsRefusedOneMibUnderTheNeedAndTakenAtIt)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
 #endif
     const CasoDeMemoria &caso = GetParam();
-    const Fim fim = emFilho([&caso] { iniciarComMemoria(caso.alem); });
-    const std::size_t linha = fim.saida.find('\n');
-    ASSERT_NE(linha, std::string::npos) << fim.saida;
-    const long uso = std::stol(fim.saida.substr(0, linha));
-    const std::string resto = fim.saida.substr(linha + 1);
+    // Each run is a child of this same process, holding what it holds, so each needs the same.
+    const unsigned long precisa = necessidadeDita();
+    ASSERT_GT(precisa, 0UL) << "the game did not say what it needs";
+    const unsigned long limite = static_cast<unsigned long>(static_cast<long>(precisa) + caso.alem);
+    const Fim fim = emFilho([limite] { iniciarComMemoria(limite); });
     ASSERT_TRUE(WIFEXITED(fim.status)) << fim.saida;
     EXPECT_EQ(WEXITSTATUS(fim.status), caso.status) << fim.saida;
     if (caso.status == 0) {
-        EXPECT_EQ(resto.rfind("calls: allegro_init, ", 0), 0U) << resto;
+        EXPECT_EQ(fim.saida.rfind("calls: allegro_init, ", 0), 0U) << fim.saida;
     } else {
-        EXPECT_EQ(resto, "Not enough memory to play: the limit on address space (ulimit -v) is " +
-                             std::to_string(uso + FOLGA_MIB + caso.alem) + " MiB, and the game needs " +
-                             std::to_string(uso + FOLGA_MIB) + " MiB.\ncalls:\n");
+        EXPECT_EQ(fim.saida, "Not enough memory to play: the limit on address space (ulimit -v) is " +
+                                 std::to_string(limite) + " MiB, and the game needs " + std::to_string(precisa) +
+                                 " MiB.\ncalls:\n");
     }
 }
 
@@ -320,6 +320,7 @@ TEST_P(ThreadRecusadaTest, NamesTheLimitOrTheMemoryThatRefusedIt)
     const Fim fim = emFilho([] {
         RoteiroDeInicio roteiro{24, RoteiroDeInicio::Falha::janela, "Cannot create thread"};
         roteiro.erroDoSistema = EAGAIN;
+        roteiro.semLinhas = true;
         roteiro.semMemoria = GetParam().sobraEmKib != 0;
         roteiro.sobraEmKib = GetParam().sobraEmKib;
         simularInicio(roteiro);

@@ -34,7 +34,7 @@ const std::string ENTRADA = ", install_timer, install_keyboard, install_mouse\n$
 // The advice names the variable to set, then the library's own text follows.
 const std::string BIBLIOTECA_RECUSADA =
     "^Cannot start the Allegro library; is there a display\\? Under X11, DISPLAY "
-    "must name a running X server: no system driver answers\ncalls: allegro_init\n$";
+    "must name a running X server that lets this user connect: no system driver answers\ncalls: allegro_init\n$";
 
 std::string chamadasComProfundidade(int profundidade)
 {
