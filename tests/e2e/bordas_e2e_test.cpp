@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
 // given a number. The game says so where its output is still open, and ends before it starts anything.
 TEST(DescritoresSemNumeroTest, TheGameSaysWhyAndEnds)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's runtime needs descriptors of its own, which this limit takes from it first";
+#endif
     const ServidorX servidor(24);
     Execucao execucao = execucaoDoJogo(servidor);
     execucao.fechados = {STDIN_FILENO, STDERR_FILENO};
