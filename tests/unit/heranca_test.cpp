@@ -301,6 +301,7 @@ struct CasoDeThread {
     std::function<void()> limitar;
     std::size_t sobraEmKib;  // 0: memory to spare
     const char *esperado;
+    bool limiteReal = false;  // the limit is set on the process, not only answered by getrlimit
 };
 
 void PrintTo(const CasoDeThread &caso, std::ostream *saida)
@@ -315,6 +316,9 @@ TEST_P(ThreadRecusadaTest, NamesTheLimitOrTheMemoryThatRefusedIt)
 #if defined(__SANITIZE_ADDRESS__)
     if (GetParam().sobraEmKib != 0) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+    }
+    if (GetParam().limiteReal) {
+        GTEST_SKIP() << "A real limit on processes keeps LeakSanitizer from forking its checker as the child ends";
     }
 #endif
     const Fim fim = emFilho([] {
@@ -338,13 +342,13 @@ const char *const PROCESSOS =
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ThreadRecusadaTest,
-    ::testing::Values(CasoDeThread{"limite_de_processos", [] { limitarSoOBrando(RLIMIT_NPROC, 7); }, 0, PROCESSOS},
-                      CasoDeThread{"sem_limite", [] { responderLimite(RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY); }, 0,
-                                   "Too many processes to open the 800x600 window: the system made no new thread.\n"},
-                      CasoDeThread{"sem_pilha", [] { responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY); }, 7680,
-                                   "Not enough memory to open the 800x600 window.\n"},
-                      CasoDeThread{"com_pilha", [] { responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY); }, 8704,
-                                   PROCESSOS}),
+    ::testing::Values(
+        CasoDeThread{"limite_de_processos", [] { limitarSoOBrando(RLIMIT_NPROC, 7); }, 0, PROCESSOS, true},
+        CasoDeThread{"sem_limite", [] { responderLimite(RLIMIT_NPROC, RLIM_INFINITY, RLIM_INFINITY); }, 0,
+                     "Too many processes to open the 800x600 window: the system made no new thread.\n"},
+        CasoDeThread{"sem_pilha", [] { responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY); }, 7680,
+                     "Not enough memory to open the 800x600 window.\n"},
+        CasoDeThread{"com_pilha", [] { responderLimite(RLIMIT_NPROC, 7, RLIM_INFINITY); }, 8704, PROCESSOS}),
     [](const ::testing::TestParamInfo<CasoDeThread> &caso) { return std::string(caso.param.nome); });
 
 }  // namespace
