@@ -47,6 +47,25 @@ std::chrono::milliseconds desde(std::chrono::steady_clock::time_point inicio)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
 }
 
+// The window a window manager names in a property of the root window (itself, the active one), or 0 where none.
+Window janelaNaRaiz(ClienteX &cliente, Atom propriedade)
+{
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long itens = 0;
+    unsigned long resto = 0;
+    unsigned char *dados = nullptr;
+    XGetWindowProperty(cliente.display(), DefaultRootWindow(cliente.display()), propriedade, 0, 1, False, XA_WINDOW,
+                       &tipo, &formato, &itens, &resto, &dados);
+    Window janela = 0;
+    if (itens == 1 && formato == 32) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib hands 32-bit items as longs.
+        janela = *reinterpret_cast<Window *>(dados);
+    }
+    XFree(dados);
+    return janela;
+}
+
 // openbox on the test's X server, as a player's desktop would run it, with its settings and caches in a folder of
 // its own; ready once it names itself on the root window, as the window-manager convention has it.
 class Openbox {
@@ -64,7 +83,7 @@ public:
         ClienteX cliente(servidor.nome());
         const Atom marca = XInternAtom(cliente.display(), "_NET_SUPPORTING_WM_CHECK", False);
         const auto limite = std::chrono::steady_clock::now() + 20s;
-        while (!presente(cliente, marca)) {
+        while (janelaNaRaiz(cliente, marca) == 0) {
             if (std::chrono::steady_clock::now() >= limite || processo.terminou(0ms)) {
                 throw std::runtime_error("openbox did not start: " + processo.saida());
             }
@@ -73,19 +92,6 @@ public:
     }
 
 private:
-    static bool presente(ClienteX &cliente, Atom marca)
-    {
-        Atom tipo = 0;
-        int formato = 0;
-        unsigned long itens = 0;
-        unsigned long resto = 0;
-        unsigned char *dados = nullptr;
-        XGetWindowProperty(cliente.display(), DefaultRootWindow(cliente.display()), marca, 0, 1, False, XA_WINDOW,
-                           &tipo, &formato, &itens, &resto, &dados);
-        XFree(dados);
-        return itens == 1;
-    }
-
     PastaTemporaria casa;
     Processo processo;
 };
@@ -346,7 +352,7 @@ protected:
                    &pedido);
         XSync(display, False);
         const auto limite = std::chrono::steady_clock::now() + 20s;
-        while (janelaAtiva(cliente, ativa) != partida.janela()) {
+        while (janelaNaRaiz(cliente, ativa) != partida.janela()) {
             if (std::chrono::steady_clock::now() >= limite) {
                 return false;
             }
@@ -364,25 +370,6 @@ protected:
         const Imagem esperado = quadroDoJogo(onde.first, onde.second);
         return partida.cliente().esperarQuadro(
             partida.janela(), [&esperado](const Imagem &visto) { return diferencas(esperado, visto, 24) == 0; }, 10s);
-    }
-
-private:
-    static Window janelaAtiva(ClienteX &cliente, Atom ativa)
-    {
-        Atom tipo = 0;
-        int formato = 0;
-        unsigned long itens = 0;
-        unsigned long resto = 0;
-        unsigned char *dados = nullptr;
-        XGetWindowProperty(cliente.display(), DefaultRootWindow(cliente.display()), ativa, 0, 1, False, XA_WINDOW,
-                           &tipo, &formato, &itens, &resto, &dados);
-        Window janela = 0;
-        if (itens == 1 && formato == 32) {
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib hands 32-bit items as longs.
-            janela = *reinterpret_cast<Window *>(dados);
-        }
-        XFree(dados);
-        return janela;
     }
 };
 
