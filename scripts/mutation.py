@@ -243,7 +243,7 @@ def etapas(relativo, com_windows):
     if relativo in NO_PROGRAMA_WINDOWS:
         lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."]))
     # The units both systems build are also played in the zip under Wine, where it is set up.
-    if com_windows and not re.search(r"_(linux|posix|x11)\.cpp$", relativo):
+    if com_windows and not re.search(r"_(linux|posix)\.cpp$|(?<!_sem)_x11\.cpp$", relativo):
         lista.append(("windows", None, ["-L", "^windows$", "-E", r"^windows_unidades\."]))
     return lista
 
@@ -446,6 +446,8 @@ def main():
     analisador.add_argument("--sample", type=int, default=0, help="at most this many mutants a file, drawn at random")
     analisador.add_argument("--every", type=int, default=1,
                             help="only every this many-th mutant of each file, in line order: an even sample")
+    analisador.add_argument("--from", dest="desde", type=int, default=1,
+                            help="with --every, start from this mutant of each file (1 is the first)")
     analisador.add_argument("--only", default="", help="only the mutants of these ids, comma-separated")
     analisador.add_argument("--seed", type=int, default=1, help="the draw's seed")
     analisador.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
@@ -473,7 +475,7 @@ def main():
         if not etapas(arquivo, opcoes.windows):
             print(f"mutation: no tests can see {arquivo} here (the Windows zip's tests need --windows); left out")
             continue
-        lista = mutantes(RAIZ / arquivo)[::max(opcoes.every, 1)]
+        lista = mutantes(RAIZ / arquivo)[max(opcoes.desde, 1) - 1::max(opcoes.every, 1)]
         if opcoes.only:
             lista = [m for m in lista if m[0] in opcoes.only.split(",")]
         if opcoes.sample and len(lista) > opcoes.sample:

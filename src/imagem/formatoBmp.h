@@ -37,7 +37,6 @@ constexpr std::size_t BMP_ALTURA = 22;
 constexpr std::size_t BMP_PLANOS = 26;
 constexpr std::size_t BMP_BITS = 28;
 constexpr std::size_t BMP_COMPRESSAO = 30;
-constexpr std::size_t BMP_BYTES_DOS_PIXELS = 34;
 constexpr std::size_t BMP_CORES = 46;
 // Red, green, blue and alpha masks, one after the other: inside headers of 52 bytes and more (alpha from 56), and
 // right after a 40-byte header.
