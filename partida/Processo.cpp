@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -171,6 +172,27 @@ void Processo::sinal(int numero) const
     if (!acabou) {
         kill(pid, numero);
     }
+}
+
+unsigned int usuarioProprio()
+{
+    std::random_device sorteio;
+    const unsigned int usuario = 0x40000000U + (sorteio() & 0x3FFFFFFFU);
+    for (const std::filesystem::directory_entry &entrada : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream estado(entrada.path() / "status");
+        for (std::string linha; std::getline(estado, linha);) {
+            if (linha.rfind("Uid:", 0) == 0) {
+                std::istringstream ids(linha.substr(4));
+                unsigned int real = 0;
+                ids >> real;
+                if (real == usuario) {
+                    throw std::runtime_error("process " + entrada.path().filename().string() + " already runs as " +
+                                             std::to_string(usuario));
+                }
+            }
+        }
+    }
+    return usuario;
 }
 
 std::string comoTerminou(int status)

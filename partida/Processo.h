@@ -36,6 +36,11 @@ struct Execucao {
 // Has `biblioteca` loaded into the program before its own libraries (LD_PRELOAD), wherever it lies.
 void precarregar(Execucao &execucao, const std::string &biblioteca);
 
+// A user id for Execucao::usuario that no account has and no process on the machine runs as, so that a limit on
+// processes counts the program's alone. It is drawn from 2^30 ids rather than taken from this process's id, which
+// repeats in runs side by side in PID namespaces of their own. Throws if a process already runs as it.
+unsigned int usuarioProprio();
+
 class Processo {
 public:
     explicit Processo(const Execucao &execucao);

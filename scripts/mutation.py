@@ -211,6 +211,8 @@ def mutantes(arquivo):
     """Every mutant of a source file: (id, line number, kind, original line, mutated line)."""
     relativo = str(arquivo.relative_to(RAIZ))
     linhas = arquivo.read_text(encoding="utf-8").split("\n")
+    if relativo in SCRIPTS:
+        return mutantes_de_script(relativo, linhas)
     em_comentario = False
     anterior = ""
     todos = []
@@ -227,6 +229,108 @@ def mutantes(arquivo):
             todos.append((chave, numero, tipo, linha, nova))
         if codigo.strip():
             anterior = codigo
+    return todos
+
+
+# The scripts that build the releases, mutated with a shell's and make's own slips: a command left out, an option
+# dropped, a number one off or ten times over, a test or a condition turned round.
+SCRIPTS = ("debian/rules", "scripts/package", "scripts/windows")
+PALAVRAS_DE_SHELL = {"then", "else", "elif", "fi", "do", "done", "esac", "case", "for", "while", "until", "if", "in",
+                     "{", "}", "(", ")", ";;", "ifeq", "ifneq", "endif", "set"}
+# Options a shell's test takes, which a dropped option would only turn into another test.
+OPERADORES_DE_TESTE = {"-n", "-z", "-f", "-d", "-e", "-s", "-x", "-w", "-r", "-eq", "-ne", "-lt", "-le", "-gt", "-ge"}
+OPCAO = re.compile(r"(?<=\s)--?[A-Za-z][^\s);|&]*")
+NUMERO_DE_SCRIPT = re.compile(r"(?<![\w.$&<>])(\d+)(?![\w.<>])")
+TROCAS_DE_SCRIPT = [("relational", " -z ", " -n "), ("relational", " -n ", " -z "), ("relational", " -eq ", " -ne "),
+                    ("relational", " -ne ", " -eq "), ("relational", " = ", " != "), ("relational", " != ", " = "),
+                    ("logical", " && ", " || "), ("logical", " || ", " && ")]
+
+
+def mascarar_script(linha, aspas):
+    """A shell or make line with its comment cut and its quoted text blanked, `aspas` being the quote left open by
+    the lines before it (a quoted text may run over several lines, as an awk program does); and the quote left
+    open after it."""
+    saida = []
+    for i, c in enumerate(linha):
+        if aspas:
+            if c == aspas and (aspas == "'" or linha[i - 1] != "\\"):
+                aspas = ""
+                saida.append(c)
+            else:
+                saida.append("\0")
+        elif c in "\"'":
+            aspas = c
+            saida.append(c)
+        elif c == "#" and (i == 0 or linha[i - 1] in " \t;"):
+            break
+        else:
+            saida.append(c)
+    return "".join(saida), aspas
+
+
+def mutantes_do_script(relativo, linha, codigo, continua, make):
+    """Every (kind, mutated line) of one line of a script, `codigo` being the line masked and `continua` whether
+    the line goes on a command that an earlier line began."""
+    achados = []
+    palavras = codigo.split()
+    receita = make and linha.startswith("\t")
+    comando = (codigo.strip() and not continua and palavras[0] not in PALAVRAS_DE_SHELL
+               and not re.match(r"^\s*[\w-]+\(\) \{", codigo) and not codigo.rstrip().endswith(("{", ")"))
+               and not codigo.lstrip().startswith("(") and (receita or not make or "=" in codigo)
+               # What a script only tells the person on its standard output, which no caller reads.
+               and not (palavras[0] in ("echo", "ls") and ">" not in codigo))
+    if comando:
+        if make and not receita:
+            achados.append(("removed", ""))
+        else:
+            recuo = re.match(r"^\s*", linha).group(0)
+            achados.append(("removed", recuo + ": " + linha[len(recuo):]))
+    if make and not receita:
+        for de, para in (("ifeq", "ifneq"), ("ifneq", "ifeq")):
+            if codigo.startswith(de + " "):
+                achados.append(("negated", para + linha[len(de):]))
+    for m in OPCAO.finditer(codigo):
+        if m.group(0) not in OPERADORES_DE_TESTE:
+            achados.append(("option", linha[:m.start() - 1] + linha[m.end():]))
+    for m in NUMERO_DE_SCRIPT.finditer(codigo):
+        texto = m.group(1)
+        octal = len(texto) > 1 and texto.startswith("0")
+        valor = int(texto, 8 if octal else 10)
+        for novo in (valor + 1, valor - 1) + (() if octal else (valor * 10,)):
+            if novo >= 0:
+                escrito = "0" + format(novo, "o") if octal else str(novo)
+                achados.append(("constant", linha[:m.start()] + escrito + linha[m.end():]))
+    for tipo, de, para in TROCAS_DE_SCRIPT if not make or receita else ():
+        for m in re.finditer(re.escape(de), codigo):
+            achados.append((tipo, linha[:m.start()] + para + linha[m.end():]))
+    for m in re.finditer(r"\b(if|while) (! )?", codigo):
+        if m.group(2):
+            achados.append(("negated", linha[:m.end() - 2] + linha[m.end():]))
+        else:
+            achados.append(("negated", linha[:m.end()] + "! " + linha[m.end():]))
+    return achados
+
+
+def mutantes_de_script(relativo, linhas):
+    """Every mutant of a release script, as mutantes() gives them."""
+    make = relativo == "debian/rules"
+    aspas = ""
+    continua = False
+    todos = []
+    for numero, linha in enumerate(linhas, 1):
+        dentro = bool(aspas)
+        codigo, aspas = mascarar_script(linha, aspas)
+        if numero > 1 and not dentro:
+            vistos = set()
+            for tipo, nova in mutantes_do_script(relativo, linha, codigo, continua, make):
+                if nova == linha or nova in vistos:
+                    continue
+                vistos.add(nova)
+                chave = hashlib.sha1(f"{relativo}\n{linha.strip()}\n{nova.strip()}".encode()).hexdigest()[:10]
+                todos.append((chave, numero, tipo, linha, nova))
+        # A line ending in a backslash, a pipe or an and/or goes on in the next one.
+        if codigo.strip():
+            continua = bool(aspas) or codigo.rstrip().endswith(("\\", "|", "&&", "||"))
     return todos
 
 
@@ -250,12 +354,14 @@ def etapas(relativo, com_windows):
 
 # A mutant's tests run in namespaces of their own: their processes (PID), shared memory (IPC), sockets (network:
 # an X server's abstract socket is named by its display alone) and /tmp (mount: X servers' locks and sockets, and
-# whatever a test ended at the limit leaves). So a mutant can neither reach nor be reached by other processes, not
+# whatever a test ended at the limit leaves; and /var/lib/xkb, where each X server writes its keymap under its
+# display's number, which runs side by side share). So a mutant can neither reach nor be reached by other processes, not
 # even another run's X server on the same display number, and all it started ends with its namespace's first
 # process. The /proc mounted in it shows its own processes only.
 ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "private", "--fork", "--mount-proc",
           "--", "sh", "-c",
-          'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && ip link set lo up && exec "$@"',
+          'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && '
+          '{ [ ! -d /var/lib/xkb ] || mount -t tmpfs tmpfs /var/lib/xkb; } && ip link set lo up && exec "$@"',
           "mutante"]
 
 
@@ -284,9 +390,12 @@ def rodar(comando, limite, isolado=False, **opcoes):
             try:
                 return processo.wait(timeout=limite)
             except subprocess.TimeoutExpired:
-                os.killpg(processo.pid, signal.SIGKILL)
-                processo.wait()
                 return None
+            finally:
+                # Past the limit, or when the run itself is asked to end, the whole group goes with it.
+                if processo.poll() is None:
+                    os.killpg(processo.pid, signal.SIGKILL)
+                    processo.wait()
     finally:
         shutil.rmtree(pasta, ignore_errors=True)
 
@@ -350,6 +459,7 @@ def preparar_copia(com_windows):
                    check=True)
     allegro = RAIZ / "build" / "allegro-windows"
     if com_windows and allegro.exists() and not (COPIA / "build" / "allegro-windows").exists():
+        (COPIA / "build").mkdir(exist_ok=True)
         (COPIA / "build" / "allegro-windows").symlink_to(allegro)
     subprocess.run(["cmake", "--preset", "mutation"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS)], check=True,

@@ -116,8 +116,8 @@ TEST(DescritoresSemNumeroTest, TheGameSaysWhyAndEnds)
 }
 
 // One process allowed to its user, the game itself: its signal thread cannot be made, and it says so whole, with
-// the limit that binds. Run as a user id of this test's own (this process's id is unique while it runs), which no
-// other process runs as, so that nothing else on the machine counts against the limit.
+// the limit that binds. Run as a user id of this test's own, so that nothing else on the machine counts against
+// the limit.
 TEST(SemThreadTest, TheGameNamesTheLimitOnProcessesAndEnds)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,7 +128,7 @@ TEST(SemThreadTest, TheGameNamesTheLimitOnProcessesAndEnds)
     }
     const ServidorX servidor(24);
     Execucao execucao = execucaoDoJogo(servidor);
-    execucao.usuario = 0x50000000U + static_cast<unsigned int>(getpid());
+    execucao.usuario = usuarioProprio();
     execucao.limites[RLIMIT_NPROC] = 1;
     Processo jogo(execucao);
     ASSERT_TRUE(jogo.terminou(PRAZO)) << jogo.saida();

@@ -628,25 +628,6 @@ void PrintTo(const Varredura &varredura, std::ostream *saida)
 }
 
 constexpr unsigned long MIB = 1UL << 20U;
-// The user id a limit on processes is tried under: one of this test's own, which no account has and no other
-// process runs as (this process's id is unique while it runs), so that nothing else on the machine is counted.
-unsigned int usuarioProprio()
-{
-    const unsigned int usuario = 0x40000000U + static_cast<unsigned int>(getpid());
-    for (const fs::directory_entry &entrada : fs::directory_iterator("/proc")) {
-        std::ifstream estado(entrada.path() / "status");
-        for (std::string linha; std::getline(estado, linha);) {
-            if (linha.rfind("Uid:", 0) == 0) {
-                std::istringstream ids(linha.substr(4));
-                unsigned int real = 0;
-                ids >> real;
-                EXPECT_NE(real, usuario) << "process " << entrada.path().filename() << " already runs as " << usuario;
-            }
-        }
-    }
-    return usuario;
-}
-
 class FaltaTest : public ::testing::TestWithParam<Varredura> {};
 
 // How a run under a limit ended: "plays", or its status and message.
