@@ -240,8 +240,8 @@ PALAVRAS_DE_SHELL = {"then", "else", "elif", "fi", "do", "done", "esac", "case",
 # Options a shell's test takes, which a dropped option would only turn into another test.
 OPERADORES_DE_TESTE = {"-n", "-z", "-f", "-d", "-e", "-s", "-x", "-w", "-r", "-eq", "-ne", "-lt", "-le", "-gt", "-ge"}
 OPCAO = re.compile(r"(?<=\s)--?[A-Za-z][^\s);|&]*")
-NUMERO_DE_SCRIPT = re.compile(r"(?<![\w.$&<>])(\d+)(?![\w.<>])")
-TROCAS_DE_SCRIPT = [("relational", " -z ", " -n "), ("relational", " -n ", " -z "), ("relational", " -eq ", " -ne "),
+NUMERO_DE_SCRIPT = re.compile(r"(?<![\w.$&<>])(?<!\w-)(\d+)(?![\w.<>])")
+TROCAS_DE_SCRIPT = [("relational", "[ -z ", "[ -n "), ("relational", "[ -n ", "[ -z "), ("relational", " -eq ", " -ne "),
                     ("relational", " -ne ", " -eq "), ("relational", " = ", " != "), ("relational", " != ", " = "),
                     ("logical", " && ", " || "), ("logical", " || ", " && ")]
 
@@ -339,16 +339,26 @@ NO_PROGRAMA_WINDOWS = ("src/sistema/sinais.cpp", "src/sistema/sinais_windows.cpp
 
 
 def etapas(relativo, com_windows):
-    """The test runs that can see a fault in the file, cheapest first: (name, targets to build, ctest arguments);
-    no targets means the Windows zip, made again."""
+    """The test runs that can see a fault in the file, cheapest first: (name, what to make first, ctest arguments,
+    their environment). What to make is a list of targets to build, or a function that makes it and says how the
+    mutant ended there, if it did."""
+    if relativo in ("debian/rules", "scripts/package"):
+        # A package without its build-time tests first, which makes the same .deb in a third of the time.
+        return [("package, nocheck", [], ["-L", "^package$"], {"DEB_BUILD_OPTIONS": "nocheck"}),
+                ("package", [], ["-L", "^package$"], {}), ("repro", commit_do_mutante, ["-L", "^repro$"], {})]
+    if relativo == "scripts/windows":
+        return [("scripts", [], ["-R", r"^scripts\."], {}),
+                ("windows", windows_com_cache, ["-L", "^windows$", "-E", r"^windows_unidades\."], {}),
+                ("windows from zero", windows_do_zero, ["-L", "^windows$", "-E", r"^windows_unidades\."], {}),
+                ("repro", commit_do_mutante, ["-L", "^repro$"], {})]
     lista = []
     if not re.search(r"(_windows|_sem_x11)\.cpp$", relativo):
-        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"]), ("e2e", ["all"], ["-L", "^e2e"])]
+        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}), ("e2e", ["all"], ["-L", "^e2e"], {})]
     if relativo in NO_PROGRAMA_WINDOWS:
-        lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."]))
+        lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."], {}))
     # The units both systems build are also played in the zip under Wine, where it is set up.
     if com_windows and not re.search(r"_(linux|posix)\.cpp$|(?<!_sem)_x11\.cpp$", relativo):
-        lista.append(("windows", None, ["-L", "^windows$", "-E", r"^windows_unidades\."]))
+        lista.append(("windows", construir_windows, ["-L", "^windows$", "-E", r"^windows_unidades\."], {}))
     return lista
 
 
@@ -404,22 +414,81 @@ def construir_windows():
     """The Windows zip again, from the copy, for the windows tests."""
     for comando in (["cmake", "--build", "--preset", "windows"], ["cpack", "--preset", "windows"]):
         if rodar(comando, 900, cwd=COPIA) != 0:
-            return False
-    return True
+            return "not built"
+    return None
+
+
+# What the unmutated scripts make, which a mutant's release files are compared with: the same bytes give the same
+# verdicts, so their tests need not run again.
+ALLEGRO_DA_RAIZ = RAIZ / "build" / "allegro-windows"
+ARQUIVOS_DE_RELEASE = ("build/windows/jogo-windows.zip", "build/allegro-windows/lib/liballeg.a")
+# The release files' time, fixed, since the copy is no git clone and would take its newest file's, the mutant's.
+DATA = {"SOURCE_DATE_EPOCH": subprocess.run(["git", "-C", str(RAIZ), "log", "-1", "--format=%ct"], text=True,
+                                            capture_output=True, check=False).stdout.strip() or "0"}
+REFERENCIA = {}
+
+
+def impressoes():
+    return {nome: hashlib.sha256((COPIA / nome).read_bytes()).hexdigest() if (COPIA / nome).exists() else None
+            for nome in ARQUIVOS_DE_RELEASE}
+
+
+def restaurar_allegro():
+    """The copy's own Allegro for Windows, as the working tree built it, so that no mutant starts from another's."""
+    destino = COPIA / "build" / "allegro-windows"
+    if destino.is_symlink():
+        destino.unlink()
+    subprocess.run(["rsync", "-a", "--delete", f"{ALLEGRO_DA_RAIZ}/", f"{destino}/"], check=True)
+
+
+def scripts_windows():
+    """scripts/windows run in the copy; how the mutant ended if it did: failed, or the same bytes as unmutated."""
+    if rodar([str(COPIA / "scripts" / "windows")], 1800, cwd=COPIA, env=dict(os.environ, **DATA)) != 0:
+        return "killed: scripts/windows failed"
+    return "same bytes" if REFERENCIA and impressoes() == REFERENCIA else None
+
+
+def windows_com_cache():
+    restaurar_allegro()
+    return scripts_windows()
+
+
+def windows_do_zero():
+    """scripts/windows as a fresh clone runs it: Allegro's source downloaded again and its library built again."""
+    shutil.rmtree(COPIA / "build" / "allegro-windows")
+    try:
+        return scripts_windows()
+    finally:
+        restaurar_allegro()
+
+
+def commit_do_mutante():
+    """The mutant committed in the copy, made a git repository of its own, for the test that clones the commit."""
+    git = ["git", "-C", str(COPIA), "-c", "user.name=mutation", "-c", "user.email=mutation@localhost"]
+    if not (COPIA / ".git").exists():
+        subprocess.run(git + ["init", "-q"], check=True)
+        (COPIA / ".git" / "info" / "exclude").write_text("/build/\n/resultados.json\n", encoding="utf-8")
+    subprocess.run(git + ["add", "-A"], check=True)
+    subprocess.run(git + ["commit", "-q", "--allow-empty", "-m", "mutant"], check=True)
+    return None
 
 
 def provar(relativo, lista, limite):
     """Builds and runs the stages in turn; how the mutant ended and where."""
-    for nome, alvos, argumentos in lista:
-        if alvos is None:
-            if not construir_windows():
-                return "not built", nome
-        else:
-            comando = ["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS), "--target"] + alvos
+    for nome, preparo, argumentos, ambiente in lista:
+        if callable(preparo):
+            fim = preparo()
+            if fim == "same bytes":
+                continue
+            if fim is not None:
+                return fim.partition(": ")[0], nome + (": " + fim.partition(": ")[2] if ": " in fim else "")
+        elif preparo:
+            comando = ["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS), "--target"] + preparo
             if rodar(comando, 900) != 0:
                 return "not built", nome
         codigo = rodar(["ctest", "--test-dir", str(CONSTRUCAO), "--stop-on-failure", "--timeout", str(limite),
-                        "--parallel", str(TAREFAS)] + argumentos, limite * 4, isolado=True)
+                        "--parallel", str(TAREFAS)] + argumentos, limite * 4, isolado=True,
+                       env=dict(os.environ, **DATA, **ambiente))
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
@@ -449,28 +518,37 @@ def ler_equivalentes():
     return razoes
 
 
-def preparar_copia(com_windows):
-    """A copy of the tree without its builds, configured once; the Windows library built before is lent to it."""
+def preparar_copia(com_windows, arquivos):
+    """A copy of the tree without its builds, configured once; the Windows library built before is lent to it, or
+    copied where the scripts that build it are mutated."""
     COPIA.mkdir(parents=True, exist_ok=True)
     # Compared by content and written with the time of the copy, not the source's: an object built since from an
     # older version would otherwise look newer than the file and not be built again.
     subprocess.run(["rsync", "-rlpc", "--delete", "--exclude=/build/", "--exclude=/.git", "--exclude=/resultados.json",
                     f"{RAIZ}/", f"{COPIA}/"],
                    check=True)
-    allegro = RAIZ / "build" / "allegro-windows"
-    if com_windows and allegro.exists() and not (COPIA / "build" / "allegro-windows").exists():
+    if com_windows and ALLEGRO_DA_RAIZ.exists() and not (COPIA / "build" / "allegro-windows").exists():
         (COPIA / "build").mkdir(exist_ok=True)
-        (COPIA / "build" / "allegro-windows").symlink_to(allegro)
+        (COPIA / "build" / "allegro-windows").symlink_to(ALLEGRO_DA_RAIZ)
     subprocess.run(["cmake", "--preset", "mutation"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS)], check=True,
                    stdout=subprocess.DEVNULL)
     if com_windows:
         subprocess.run(["cmake", "--preset", "windows"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
-        if not construir_windows():
+        if construir_windows() is not None:
             sys.exit("mutation: the Windows zip does not build from the unmutated copy")
-    # The unmutated tree must pass every stage, or every mutant would look killed.
-    for arquivo in sorted({"src/Jogo.cpp", "src/sistema/sinais_windows.cpp"}):
-        resultado, etapa = provar(arquivo, etapas(arquivo, com_windows), 300)
+    provados = {"src/Jogo.cpp", "src/sistema/sinais_windows.cpp"}
+    if set(arquivos) & set(SCRIPTS):
+        provados = set(arquivos) & set(SCRIPTS)
+    if "scripts/windows" in provados:
+        if windows_com_cache() is not None:
+            sys.exit("mutation: scripts/windows fails in the unmutated copy")
+        REFERENCIA.update(impressoes())
+    # The unmutated tree must pass every stage, or every mutant would look killed; but the slowest, which only the
+    # few that pass the others reach.
+    for arquivo in sorted(provados):
+        lista = [e for e in etapas(arquivo, com_windows) if e[0] not in ("windows from zero", "repro")]
+        resultado, etapa = provar(arquivo, lista, 300)
         if resultado != "survived":
             sys.exit(f"mutation: the unmutated tree fails its {etapa} tests; fix them first")
 
@@ -579,6 +657,7 @@ def main():
         arquivos = [str((Path.cwd() / a).resolve().relative_to(RAIZ)) for a in opcoes.arquivos]
     else:
         arquivos = sorted(str(p.relative_to(RAIZ)) for p in (RAIZ / "src").rglob("*") if p.suffix in (".cpp", ".h"))
+        arquivos += list(SCRIPTS)
     sorteio = random.Random(opcoes.seed)
     plano = []
     for arquivo in arquivos:
@@ -604,7 +683,7 @@ def main():
     if not ISOLADO:
         print("mutation: no namespaces of its own here (unshare needs root): each mutant's tests run beside the "
               "machine's other processes")
-    preparar_copia(opcoes.windows)
+    preparar_copia(opcoes.windows, arquivos)
     razoes = ler_equivalentes()
     registro = COPIA / "resultados.json"
     # The copy's earlier results are kept but for the files run again now, or with --only for the mutants run again.
