@@ -461,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
 // up; or while the library starts, which a request then ends, and while the window opens, which a request waits
 // for; or before the game even starts, the connection accepted and never answered. The run must end all the same,
 // while the server stays stopped, with the status it was going to have (that of the request, if one was sent),
-// and say on standard error why it ended without its teardown or its start; no shared memory may outlive it. The
+// and say on standard error, in these very words, why it ended without its teardown or its start; no shared memory
+// may outlive it. The
 // old game waited for the server for ever, or ended the held window's opening after a second, silently, leaving
 // the window's segment behind. (A signal in the frame loop of a stopped server is in the signals' tests.)
 struct Parada {
@@ -470,8 +471,7 @@ struct Parada {
     bool antes;       // the server stopped before the game starts
     int sinal;        // a request sent once the server is stopped, or 0
     int saida;
-    const char *mensagem;  // what standard error must hold
-    const char *ausente;   // what it must not, or null
+    const char *erro;  // standard error, whole; "{tela}" stands for the display's name
 };
 
 void PrintTo(const Parada &parada, std::ostream *saida)
@@ -542,37 +542,37 @@ TEST_P(ServidorParadoTest, TheRunEndsAnywayWithItsStatus)
     const std::string fim =
         parada.sinal != 0 ? "signal " + std::to_string(parada.sinal) : "exit " + std::to_string(parada.saida);
     EXPECT_EQ(comoTerminou(jogo.status()), fim) << jogo.saida();
-    EXPECT_NE(jogo.saida().find(parada.mensagem), std::string::npos) << jogo.saida();
-    if (parada.ausente != nullptr) {
-        EXPECT_EQ(jogo.saida().find(parada.ausente), std::string::npos) << jogo.saida();
+    std::string erro = parada.erro;
+    if (const std::size_t tela = erro.find("{tela}"); tela != std::string::npos) {
+        erro.replace(tela, std::string("{tela}").size(), nome);
     }
-    if (parada.antes && parada.sinal == 0) {
-        EXPECT_NE(jogo.saida().find(nome), std::string::npos) << "the display is not named: " << jogo.saida();
-    }
+    EXPECT_EQ(jogo.saida(), erro);
     EXPECT_EQ(segmentosDe(jogo.id(), true), 0) << "the window's shared memory outlived the game";
     EXPECT_EQ(filhosRestantes(), 0) << "a process of the game outlived it";
 }
 
-constexpr const char *SEM_RESPOSTA = "did not answer";
+constexpr const char *SEM_RESPOSTA = "The window system did not answer: the game ended without waiting for it.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Momentos, ServidorParadoTest,
     ::testing::Values(
         // After Esc, the library's shutdown, which exit() runs: its first step detaches the window's memory.
-        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, false, 0, 0, SEM_RESPOSTA, nullptr},
+        Parada{Momento{"esc", SYS_shmdt, nullptr, 1, false, Figura::Normal}, true, false, 0, 0, SEM_RESPOSTA},
         // No picture, found once the window is up: the window closes for the message box.
         Parada{Momento{"falha", SYS_openat, "Objeto1.bmp", 1, true, Figura::Ausente}, false, false, 0, 255,
-               "Cannot load the picture", nullptr},
+               "Cannot load the picture \"Arquivos/Imagens/Objeto1.bmp\": No such file or directory. The game reads it "
+               "from the folder it is started in, which must hold Arquivos.\nThe window system did not answer: the "
+               "game ended without waiting for it.\n"},
         // The window's memory made and attached, the library about to have the server attach it too: a request
         // waits for the window's opening, which waits for the server.
         Parada{Momento{"janela_com_sinal", SYS_shmat, nullptr, 1, true, Figura::Normal}, false, false, SIGTERM, 0,
-               SEM_RESPOSTA, nullptr},
+               SEM_RESPOSTA},
         // The connection accepted by a server that never answers: nothing of the start can come.
-        Parada{Momento{"mudo", 0, nullptr, 0, false, Figura::Normal}, false, true, 0, 255, SEM_RESPOSTA, nullptr},
+        Parada{Momento{"mudo", 0, nullptr, 0, false, Figura::Normal}, false, true, 0, 255,
+               "The X server {tela} did not answer in 5 s: the game cannot start.\n"},
         // The same, and a request once the game is connected: the library's handlers are in, so it ends at once,
         // waiting for nothing (a wait for the library's start, which waits for the server, would run out).
-        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0, "",
-               SEM_RESPOSTA}),
+        Parada{Momento{"mudo_com_sinal", SYS_connect, nullptr, 1, true, Figura::Normal}, false, true, SIGTERM, 0, ""}),
     [](const ::testing::TestParamInfo<Parada> &parada) { return std::string(parada.param.momento.nome); });
 
 // Calls the game's handler of a closed connection to the X server at `tela` as Xlib calls it, with `erro` left in
