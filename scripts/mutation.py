@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 from pathlib import Path
 
@@ -509,10 +510,16 @@ def primeira_falha():
 
 
 def ler_equivalentes():
+    """Each id's reason; a reason goes on in the indented lines below it."""
     razoes = {}
+    chave = None
     if EQUIVALENTES.exists():
         for linha in EQUIVALENTES.read_text(encoding="utf-8").splitlines():
-            if linha.strip() and not linha.startswith("#"):
+            if linha.startswith("#") or not linha.strip():
+                chave = None
+            elif linha[0].isspace() and chave:
+                razoes[chave] += " " + linha.strip()
+            else:
                 chave, _, razao = linha.partition(" ")
                 razoes[chave] = razao.strip()
     return razoes
@@ -621,8 +628,10 @@ def relatorio(resultados, razoes, inicio, argumentos):
             linhas.append("None.")
         for r in lista:
             razao = razoes.get(r["id"], "").removeprefix(CORRIDA)
-            linhas.append(f"- `{r['id']}` `{r['arquivo']}:{r['linha']}` ({r['tipo']}): `{r['original'].strip()}` "
-                          f"→ `{r['mutante'].strip()}`" + (f": {razao}" if com_razao else ""))
+            item = (f"- `{r['id']}` `{r['arquivo']}:{r['linha']}` ({r['tipo']}): `{r['original'].strip()}` "
+                    f"→ `{r['mutante'].strip()}`" + (f": {razao}" if com_razao else ""))
+            # Folded, as the rest of the docs are, so that no line runs on for pages.
+            linhas += textwrap.wrap(item, 118, subsequent_indent="  ", break_long_words=False, break_on_hyphens=False)
     if CORRIDAS.exists():
         linhas += ["", CORRIDAS.read_text(encoding="utf-8").rstrip()]
     RELATORIO.write_text("\n".join(linhas) + "\n", encoding="utf-8")
