@@ -561,17 +561,28 @@ def preparar_copia(com_windows, arquivos):
 
 
 def todos_os_resultados():
-    """The results of every copy's last run (several may run side by side, on different files). A mutant run again
-    in another copy (--only) keeps the result of the copy written last."""
+    """The results of every copy's runs (several may run side by side, on different files) for the mutants today's
+    tree still has. A mutant run again in another copy (--only) keeps the result of the copy written last."""
+    hoje = {}
     resultados = {}
     for arquivo in sorted(TRABALHOS.glob("*/resultados.json"), key=lambda a: a.stat().st_mtime):
         for r in json.loads(arquivo.read_text(encoding="utf-8")):
-            resultados[(r["arquivo"], r["id"], r["linha"])] = r
+            if r["arquivo"] not in hoje:
+                fonte = RAIZ / r["arquivo"]
+                hoje[r["arquivo"]] = {(m[0], m[1]) for m in mutantes(fonte)} if fonte.exists() else set()
+            if (r["id"], r["linha"]) in hoje[r["arquivo"]]:
+                resultados[(r["arquivo"], r["id"], r["linha"])] = r
     return list(resultados.values())
 
 
+def todos_os_arquivos():
+    """Every file a run may mutate: the sources under src/, then the release scripts."""
+    fontes = sorted(str(p.relative_to(RAIZ)) for p in (RAIZ / "src").rglob("*") if p.suffix in (".cpp", ".h"))
+    return fontes + list(SCRIPTS)
+
+
 def relatorio(resultados, razoes, inicio, argumentos):
-    arquivos = sorted({r["arquivo"] for r in resultados})
+    arquivos = todos_os_arquivos() + sorted({r["arquivo"] for r in resultados} - set(todos_os_arquivos()))
     por_arquivo = {}
     for r in resultados:
         por_arquivo.setdefault(r["arquivo"], []).append(r)
@@ -593,9 +604,24 @@ def relatorio(resultados, razoes, inicio, argumentos):
         "# Mutation run",
         "",
         "Written by `scripts/mutation " + " ".join(argumentos) + "` (" + time.strftime("%Y-%m-%d", time.gmtime(inicio))
-        + "), with the results of the runs beside it. One fault at a time in a copy of the tree; each mutant is",
-        "rebuilt and the tests that can see it run, unit tests first, with a time limit. Equivalent mutants, kept with",
-        "their reasons in `tests/mutacao/equivalentes.txt`, are left out of the score.",
+        + "), with the results of the runs beside it (`--work`), each on",
+        "one part of the files. One fault at a time in a copy of the tree; each mutant is rebuilt and the tests that",
+        "can see it run, cheapest first, with a time limit, in PID, IPC, network and mount namespaces of their own, so",
+        "that a mutant reaches no other process, X server, keymap or shared memory. Equivalent mutants, kept with their",
+        "reasons in `tests/mutacao/equivalentes.txt`, are left out of the score.",
+        "",
+        "The kinds of fault in C++ are a developer's slips as well as the generic ones: a constant one off or ten times",
+        "over (`constant`), `<` for `<=` and the like (`relational`), a statement deleted (`removed`), two arguments or",
+        "two numbers of a message swapped (`swapped`), a message's first or last word changed or its line ending dropped",
+        "(`message`), the hard limit for the soft one (`soft/hard`), one standard descriptor or open mode for another",
+        "(`name`), `lstat` for `stat` (`call`). In the release scripts (`debian/rules`, `scripts/package`,",
+        "`scripts/windows`): a command left out (`removed`), an option dropped (`option`), a number one off or ten times",
+        "over, a test or a condition turned round. A source file's mutants run the unit tests, then the end-to-end ones;",
+        "the Windows units, the Windows build's tests under Wine. A script's run the package's tests (built with",
+        "`nocheck` first, then with its tests), or `scripts/windows` with Allegro's library kept and then from zero (its",
+        "source downloaded and built again) and the Windows tests, which are skipped where the zip and the library",
+        "come out the same bytes as unmutated; then, for what survives, the release files rebuilt twice from the",
+        "mutant committed (`repro`). A script that fails counts as caught: the suite runs each one.",
         "",
         f"**{mortos} of {validos} non-equivalent mutants caught ({100.0 * mortos / max(validos, 1):.1f} %)**; "
         f"{len(equivalentes)} equivalent, {len(corridas)} race{'' if len(corridas) == 1 else 's'} no test can set up, "
@@ -610,11 +636,14 @@ def relatorio(resultados, razoes, inicio, argumentos):
 
     for arquivo in arquivos:
         lista = por_arquivo.get(arquivo, [])
-        if not lista:
-            continue
-        # A sample says how many of the file's mutants of today it holds.
+        # A sample says how many of the file's mutants of today it holds; a file with none says so.
         todos = len(mutantes(RAIZ / arquivo)) if (RAIZ / arquivo).exists() else len(lista)
-        nome = f"`{arquivo}`" + (f" ({len(lista)} of its {todos})" if len(lista) < todos else "")
+        if not lista and todos:
+            nome = f"`{arquivo}` (not run, of its {todos})"
+        elif not todos:
+            nome = f"`{arquivo}` (no mutant: declarations or empty functions only)"
+        else:
+            nome = f"`{arquivo}`" + (f" ({len(lista)} of its {todos})" if len(lista) < todos else "")
         linhas.append(f"| {nome} | {len(lista)} | {contas(lista)} |")
     linhas += ["", "| kind | mutants | do not build | caught | equivalent | race | survived |",
                "|---|---|---|---|---|---|---|"]
@@ -639,7 +668,7 @@ def relatorio(resultados, razoes, inicio, argumentos):
 
 def main():
     analisador = argparse.ArgumentParser(description=__doc__)
-    analisador.add_argument("arquivos", nargs="*", help="source files under src/ (default: every one)")
+    analisador.add_argument("arquivos", nargs="*", help="files under src/ or release scripts (default: every one)")
     analisador.add_argument("--sample", type=int, default=0, help="at most this many mutants a file, drawn at random")
     analisador.add_argument("--every", type=int, default=1,
                             help="only every this many-th mutant of each file, in line order: an even sample")
@@ -665,8 +694,7 @@ def main():
     if opcoes.arquivos:
         arquivos = [str((Path.cwd() / a).resolve().relative_to(RAIZ)) for a in opcoes.arquivos]
     else:
-        arquivos = sorted(str(p.relative_to(RAIZ)) for p in (RAIZ / "src").rglob("*") if p.suffix in (".cpp", ".h"))
-        arquivos += list(SCRIPTS)
+        arquivos = todos_os_arquivos()
     sorteio = random.Random(opcoes.seed)
     plano = []
     for arquivo in arquivos:
@@ -695,13 +723,14 @@ def main():
     preparar_copia(opcoes.windows, arquivos)
     razoes = ler_equivalentes()
     registro = COPIA / "resultados.json"
-    # The copy's earlier results are kept but for the files run again now, or with --only for the mutants run again.
-    def lugar(arquivo, chave, numero):
-        return (arquivo, chave, numero) if opcoes.only else arquivo
-
-    refeitos = {lugar(arquivo, m[0], m[1]) for arquivo, m in plano}
-    resultados = [r for r in (json.loads(registro.read_text(encoding="utf-8")) if registro.exists() else [])
-                  if lugar(r["arquivo"], r["id"], r["linha"]) not in refeitos]
+    # The copy's earlier results are kept, so that a run stopped goes on where it was, or a sample is widened: a
+    # mutant run already is not run again, but with --only, which runs it again.
+    resultados = json.loads(registro.read_text(encoding="utf-8")) if registro.exists() else []
+    feitos = {(r["arquivo"], r["id"], r["linha"]) for r in resultados}
+    if opcoes.only:
+        resultados = [r for r in resultados if r["id"] not in opcoes.only.split(",")]
+    else:
+        plano = [(arquivo, m) for arquivo, m in plano if (arquivo, m[0], m[1]) not in feitos]
     for indice, (arquivo, (chave, numero, tipo, original, nova)) in enumerate(plano, 1):
         alvo = COPIA / arquivo
         texto = alvo.read_text(encoding="utf-8")
