@@ -487,8 +487,9 @@ def provar(relativo, lista, limite):
             comando = ["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS), "--target"] + preparo
             if rodar(comando, 900) != 0:
                 return "not built", nome
+        # Each test has its time limit (the slow ones their own, longer); the whole run is bounded all the same.
         codigo = rodar(["ctest", "--test-dir", str(CONSTRUCAO), "--stop-on-failure", "--timeout", str(limite),
-                        "--parallel", str(TAREFAS)] + argumentos, limite * 4, isolado=True,
+                        "--parallel", str(TAREFAS)] + argumentos, max(limite * 4, 3600), isolado=True,
                        env=dict(os.environ, **DATA, **ambiente))
         if codigo is None:
             return "killed (time limit)", nome
