@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@ RoteiroDeInicio roteiroAtual;       // NOLINT(cppcoreguidelines-avoid-non-const-
 std::vector<std::string> chamadas;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::size_t limiteDeLeitura = 0;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 bool linhasRecusadas = false;       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+bool prazosAnotados = false;        // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+long long ultimoPrazo = -1;         // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void escreverChamadas()
 {
@@ -208,8 +211,30 @@ void responderLimite(int recurso, rlim_t brando, rlim_t duro)
     limiteRespondido = {brando, duro};
 }
 
+void anotarPrazos()
+{
+    prazosAnotados = true;
+}
+
+long long prazoAnotado()
+{
+    return ultimoPrazo;
+}
+
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 extern "C" {
+int __real_setitimer(__itimer_which_t qual, const itimerval *novo, itimerval *antigo);
+
+int __wrap_setitimer(__itimer_which_t qual, const itimerval *novo, itimerval *antigo)
+{
+    if (prazosAnotados && qual == ITIMER_REAL) {
+        constexpr long long MICROSSEGUNDOS = 1000000;
+        ultimoPrazo = static_cast<long long>(novo->it_value.tv_sec) * MICROSSEGUNDOS + novo->it_value.tv_usec;
+        return 0;
+    }
+    return __real_setitimer(qual, novo, antigo);
+}
+
 int __real_getrlimit(__rlimit_resource_t recurso, rlimit *limite);
 
 int __wrap_getrlimit(__rlimit_resource_t recurso, rlimit *limite)

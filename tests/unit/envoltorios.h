@@ -37,4 +37,9 @@ void lerAosPoucos(std::size_t bytes);
 // limits a test could not set, such as a hard one above its own.
 void responderLimite(int recurso, rlim_t brando, rlim_t duro);
 
+// setitimer(ITIMER_REAL) only notes the time it is given, for the rest of the process, and arms no timer.
+void anotarPrazos();
+// The time the last of those calls gave, in microseconds (0 takes the limit off); -1 before any.
+long long prazoAnotado();
+
 #endif

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Principal.h"
+#include "envoltorios.h"
 #include "sem_tela.h"
 #include "sistema/sinais.h"
 
@@ -114,6 +115,22 @@ TEST(FilhoDoJogoTest, StartsWithTheMaskTheGameStartedWithAndNoCoreFile)
 TEST(PedidoNoFimTest, ARequestInTheTeardownEndsTheProcessByThatSignalAtOnce)
 {
     EXPECT_EXIT(pedirNoFim(), ::testing::KilledBySignal(SIGTERM), "^$");
+}
+
+// The end's limit is half a second, a wait's the time it names, to the microsecond; while one is on, another is
+// not taken; and taking it off sets the timer to nothing. Read off what the timer is given, not off the clock.
+TEST(LimiteDoFimTest, IsHalfASecondAWaitIsItsOwnTimeAndTheFirstHoldsUntilTakenOff)
+{
+    anotarPrazos();
+    limitarOFim(EXIT_SUCCESS);
+    EXPECT_EQ(prazoAnotado(), 500000);
+    limitarAEspera(std::chrono::milliseconds{5250}, EXIT_FAILURE, "a wait");
+    EXPECT_EQ(prazoAnotado(), 500000);
+    tirarOLimite();
+    EXPECT_EQ(prazoAnotado(), 0);
+    limitarAEspera(std::chrono::milliseconds{5250}, EXIT_FAILURE, "a wait");
+    EXPECT_EQ(prazoAnotado(), 5250000);
+    tirarOLimite();
 }
 
 }  // namespace
