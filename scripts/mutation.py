@@ -468,7 +468,8 @@ def commit_do_mutante():
     git = ["git", "-C", str(COPIA), "-c", "user.name=mutation", "-c", "user.email=mutation@localhost"]
     if not (COPIA / ".git").exists():
         subprocess.run(git + ["init", "-q"], check=True)
-        (COPIA / ".git" / "info" / "exclude").write_text("/build/\n/resultados.json\n", encoding="utf-8")
+        (COPIA / ".git" / "info" / "exclude").write_text("/build/\n/resultados.json\n/ultima-falha.log\n",
+                                                         encoding="utf-8")
     subprocess.run(git + ["add", "-A"], check=True)
     subprocess.run(git + ["commit", "-q", "--allow-empty", "-m", "mutant"], check=True)
     return None
@@ -494,8 +495,17 @@ def provar(relativo, lista, limite):
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
+            guardar_falha()
             return "killed", nome + primeira_falha()
     return "survived", lista[-1][0] if lista else "-"
+
+
+def guardar_falha():
+    """The failing run's output, kept beside the copy's results as the last failure's, to be read when a verdict
+    looks wrong."""
+    registro = CONSTRUCAO / "Testing" / "Temporary" / "LastTest.log"
+    if registro.exists():
+        shutil.copyfile(registro, COPIA / "ultima-falha.log")
 
 
 def primeira_falha():
@@ -533,6 +543,7 @@ def preparar_copia(com_windows, arquivos):
     # Compared by content and written with the time of the copy, not the source's: an object built since from an
     # older version would otherwise look newer than the file and not be built again.
     subprocess.run(["rsync", "-rlpc", "--delete", "--exclude=/build/", "--exclude=/.git", "--exclude=/resultados.json",
+                    "--exclude=/ultima-falha.log",
                     f"{RAIZ}/", f"{COPIA}/"],
                    check=True)
     if com_windows and ALLEGRO_DA_RAIZ.exists() and not (COPIA / "build" / "allegro-windows").exists():
@@ -548,6 +559,9 @@ def preparar_copia(com_windows, arquivos):
     provados = {"src/Jogo.cpp", "src/sistema/sinais_windows.cpp"}
     if set(arquivos) & set(SCRIPTS):
         provados = set(arquivos) & set(SCRIPTS)
+    if set(arquivos) & set(SCRIPTS):
+        # The reproducibility test builds Allegro from the source kept there, with no network in its namespaces.
+        restaurar_allegro()
     if "scripts/windows" in provados:
         if windows_com_cache() is not None:
             sys.exit("mutation: scripts/windows fails in the unmutated copy")
@@ -745,7 +759,10 @@ def main():
         resultados.append({"id": chave, "arquivo": arquivo, "linha": numero, "tipo": tipo, "original": original,
                            "mutante": nova, "resultado": resultado, "etapa": etapa})
         print(f"[{indice}/{len(plano)}] {chave} {arquivo}:{numero} {tipo}: {resultado} ({etapa})", flush=True)
-        registro.write_text(json.dumps(resultados, indent=1), encoding="utf-8")
+        # Through a new file, so that a run ended while it writes leaves the last results whole.
+        novo = registro.with_suffix(".novo")
+        novo.write_text(json.dumps(resultados, indent=1), encoding="utf-8")
+        novo.replace(registro)
         relatorio(todos_os_resultados(), razoes, inicio, sys.argv[1:])
     # The copy's build is left as the unmutated tree builds it.
     subprocess.run(["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS)],
