@@ -581,7 +581,13 @@ def todos_os_resultados():
     hoje = {}
     resultados = {}
     for arquivo in sorted(TRABALHOS.glob("*/resultados.json"), key=lambda a: a.stat().st_mtime):
-        for r in json.loads(arquivo.read_text(encoding="utf-8")):
+        try:
+            lidos = json.loads(arquivo.read_text(encoding="utf-8"))
+        except json.JSONDecodeError:
+            # Being written by a run of an older version of this script, which wrote in place: the next report
+            # reads it.
+            continue
+        for r in lidos:
             if r["arquivo"] not in hoje:
                 fonte = RAIZ / r["arquivo"]
                 hoje[r["arquivo"]] = {(m[0], m[1]) for m in mutantes(fonte)} if fonte.exists() else set()
