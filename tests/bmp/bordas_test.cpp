@@ -173,6 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "its bit field masks hold no colour" + DANIFICADO},
         // A move one pixel past the right edge (to the edge itself is in the corpus's valid pictures).
         CasoDeRecusa{"movimento_alem_da_borda", [] { return serializar(rle24Pequeno({0, 2, 3, 0, 0, 0}, {})); },
+                     "a move in its compressed pixels goes outside the picture" + FORA},
+        // A move outside in the file's last two bytes: refused for where it goes, its bytes being all there.
+        CasoDeRecusa{"movimento_alem_da_borda_no_fim",
+                     [] {
+                         Bmp bmp = rle(8, 16, 6);
+                         bmp.pixels = {0, 2, 200, 0};
+                         return serializar(bmp);
+                     },
                      "a move in its compressed pixels goes outside the picture" + FORA}),
     [](const ::testing::TestParamInfo<CasoDeRecusa> &caso) { return std::string(caso.param.nome); });
 
