@@ -45,7 +45,9 @@ linhas=$(tail -n 2 "$pasta/erro")
 [ "$linhas" = "scripts/windows: $original has SHA-256 $obtido, but $descricao gives \"$esperado\"
 scripts/windows: failed while checking $original against $descricao (exit status 1)." ] ||
     falhar "its last words were not the two sums and the step: $(cat "$pasta/erro")"
-[ ! -e "$fonte/$original" ] && [ ! -e "$fonte/$descricao" ] || falhar "the bad source was kept"
+if [ -e "$fonte/$original" ] || [ -e "$fonte/$descricao" ]; then
+    falhar "the bad source was kept"
+fi
 [ ! -e "$pasta/arvore/build/allegro-windows/lib" ] || falhar "a library was built from it"
 [ -z "$(ls -A "$pasta/tmp")" ] || falhar "it left $(ls -A "$pasta/tmp") in its temporary folder"
 [ "$falhas" -eq 0 ] && echo "ok: refused the source, said why, and left nothing"
