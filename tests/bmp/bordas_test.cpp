@@ -184,4 +184,58 @@ INSTANTIATE_TEST_SUITE_P(
                      "a move in its compressed pixels goes outside the picture" + FORA}),
     [](const ::testing::TestParamInfo<CasoDeRecusa> &caso) { return std::string(caso.param.nome); });
 
+struct CasoDeForma {
+    const char *nome;
+    std::function<Bmp()> gerar;
+    std::string motivo;
+};
+
+void PrintTo(const CasoDeForma &caso, std::ostream *saida)
+{
+    *saida << caso.nome;
+}
+
+class FormaDoLeitorTest : public ::testing::TestWithParam<CasoDeForma> {};
+
+// A good picture that the library's reader cannot take as it stands names why, whole: the words that a refusal of
+// its rewritten bytes would give, should the rewriting ever leave it so.
+TEST_P(FormaDoLeitorTest, NamesWhyTheReaderCannotTakeItWhole)
+{
+    const Bytes bytes = serializar(GetParam().gerar());
+    FormatoBmp f;
+    ASSERT_EQ(problemaNoBmp(bytes.data(), bytes.size(), f), "");
+    EXPECT_EQ(f.foraDoLeitor, GetParam().motivo);
+}
+
+// A picture made, then changed.
+std::function<Bmp()> feito(std::function<Bmp()> fazer, std::function<void(Bmp &)> mudar)
+{
+    return [fazer = std::move(fazer), mudar = std::move(mudar)] {
+        Bmp bmp = fazer();
+        mudar(bmp);
+        return bmp;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formas, FormaDoLeitorTest,
+    ::testing::Values(
+        CasoDeForma{"info_de_124", feito([] { return semCompressao(24, 4, 4); }, [](Bmp &b) { b.info = 124; }),
+                    "its info header is 124 bytes long; the reader takes only 40-byte (Windows) and 12-byte (OS/2) "
+                    "headers"},
+        CasoDeForma{"de_cima", feito([] { return semCompressao(24, 4, 4); }, [](Bmp &b) { b.deCimaParaBaixo = true; }),
+                    "it is stored top-down (negative height), which the reader does not take"},
+        CasoDeForma{"pixels_de_64_bits", [] { return bits64(4, 4); },
+                    "its pixels (64 bits, compression none) are not of a kind the reader decodes exactly"},
+        CasoDeForma{"campos_5_6_5", [] { return camposDeBits(16, 4, 4); },
+                    "its pixels (16 bits, compression bit fields) are not of a kind the reader decodes exactly"},
+        CasoDeForma{"bytes_apos_as_mascaras",
+                    feito([] { return camposDeBits(32, 4, 4); }, [](Bmp &b) { b.intervalo = 4; }),
+                    "bytes lie between its bit field masks and its pixels, which the reader does not skip"},
+        CasoDeForma{"bytes_apos_a_paleta",
+                    feito([] { return semCompressao(4, 4, 4); }, [](Bmp &b) { b.intervalo = 8; }),
+                    "more bytes lie before its pixels than its palette of 16 colours, and the reader would take "
+                    "them for colours"}),
+    [](const ::testing::TestParamInfo<CasoDeForma> &caso) { return std::string(caso.param.nome); });
+
 }  // namespace
