@@ -207,33 +207,41 @@ TEST_P(FormaDoLeitorTest, NamesWhyTheReaderCannotTakeItWhole)
     EXPECT_EQ(f.foraDoLeitor, GetParam().motivo);
 }
 
-// A picture made, then changed.
-std::function<Bmp()> feito(std::function<Bmp()> fazer, std::function<void(Bmp &)> mudar)
-{
-    return [fazer = std::move(fazer), mudar = std::move(mudar)] {
-        Bmp bmp = fazer();
-        mudar(bmp);
-        return bmp;
-    };
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Formas, FormaDoLeitorTest,
     ::testing::Values(
-        CasoDeForma{"info_de_124", feito([] { return semCompressao(24, 4, 4); }, [](Bmp &b) { b.info = 124; }),
+        CasoDeForma{"info_de_124",
+                    [] {
+                        Bmp b = semCompressao(24, 4, 4);
+                        b.info = 124;
+                        return b;
+                    },
                     "its info header is 124 bytes long; the reader takes only 40-byte (Windows) and 12-byte (OS/2) "
                     "headers"},
-        CasoDeForma{"de_cima", feito([] { return semCompressao(24, 4, 4); }, [](Bmp &b) { b.deCimaParaBaixo = true; }),
+        CasoDeForma{"de_cima",
+                    [] {
+                        Bmp b = semCompressao(24, 4, 4);
+                        b.deCimaParaBaixo = true;
+                        return b;
+                    },
                     "it is stored top-down (negative height), which the reader does not take"},
         CasoDeForma{"pixels_de_64_bits", [] { return bits64(4, 4); },
                     "its pixels (64 bits, compression none) are not of a kind the reader decodes exactly"},
         CasoDeForma{"campos_5_6_5", [] { return camposDeBits(16, 4, 4); },
                     "its pixels (16 bits, compression bit fields) are not of a kind the reader decodes exactly"},
         CasoDeForma{"bytes_apos_as_mascaras",
-                    feito([] { return camposDeBits(32, 4, 4); }, [](Bmp &b) { b.intervalo = 4; }),
+                    [] {
+                        Bmp b = camposDeBits(32, 4, 4);
+                        b.intervalo = 4;
+                        return b;
+                    },
                     "bytes lie between its bit field masks and its pixels, which the reader does not skip"},
         CasoDeForma{"bytes_apos_a_paleta",
-                    feito([] { return semCompressao(4, 4, 4); }, [](Bmp &b) { b.intervalo = 8; }),
+                    [] {
+                        Bmp b = semCompressao(4, 4, 4);
+                        b.intervalo = 8;
+                        return b;
+                    },
                     "more bytes lie before its pixels than its palette of 16 colours, and the reader would take "
                     "them for colours"}),
     [](const ::testing::TestParamInfo<CasoDeForma> &caso) { return std::string(caso.param.nome); });
