@@ -283,6 +283,12 @@ TEST_P(SinaisTest, EndsByThatSignalPromptlyLeavingNothingBehind)
             if (caso.momento != Momento::Inicio) {
                 EXPECT_FALSE(WCOREDUMP(jogo.status())) << "a request to quit is no fault: no core file";
             }
+            // A request says nothing, but where the server stopped answering the run's teardown.
+            if (caso.momento == Momento::Parado) {
+                EXPECT_EQ(jogo.saida(), "The window system did not answer: the game ended without waiting for it.\n");
+            } else if (caso.momento != Momento::Mensagem) {
+                EXPECT_EQ(jogo.saida(), "");
+            }
         } else {
             ADD_FAILURE() << "still running " << PRAZO.count() << " s after the signal";
             jogo.sinal(SIGKILL);
