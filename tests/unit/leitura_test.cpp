@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "PastaTemporaria.h"
 #include "envoltorios.h"
@@ -113,23 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
                                     "it is larger than 256 MiB"}),
     [](const ::testing::TestParamInfo<CasoDeLeitura> &caso) { return std::string(caso.param.nome); });
 
-// Reads that return fewer bytes than asked, over a file of several read pieces, still give the whole file.
+// Reads that return fewer bytes than asked, a few thousand over a file of several read pieces or a single byte
+// each, still give the whole file.
 TEST(LeituraAosPoucosTest, ShortReadsStillGiveTheWholeFile)
 {
     const PastaTemporaria pasta("jogo-leitura");
     const fs::path arquivo = pasta.caminho() / "arquivo.bmp";
-    std::string escritos(3U << 20U, '\0');
-    for (std::size_t i = 0; i < escritos.size(); ++i) {
-        escritos[i] = static_cast<char>(i * 7 % 251);
+    for (const auto &[porLeitura, tamanho] : {std::pair<std::size_t, std::size_t>{4093, 3U << 20U}, {1, 10000}}) {
+        SCOPED_TRACE(std::to_string(porLeitura) + " bytes a read");
+        std::string escritos(tamanho, '\0');
+        for (std::size_t i = 0; i < escritos.size(); ++i) {
+            escritos[i] = static_cast<char>(i * 7 % 251);
+        }
+        std::ofstream(arquivo, std::ios::binary) << escritos;
+        std::vector<unsigned char> dados;
+        std::string problema;
+        lerAosPoucos(porLeitura);
+        const bool lido = lerArquivo(arquivo.c_str(), dados, problema);
+        lerAosPoucos(0);
+        ASSERT_TRUE(lido) << problema;
+        EXPECT_TRUE(std::string(dados.begin(), dados.end()) == escritos);
     }
-    std::ofstream(arquivo, std::ios::binary) << escritos;
-    std::vector<unsigned char> dados;
-    std::string problema;
-    lerAosPoucos(4093);
-    const bool lido = lerArquivo(arquivo.c_str(), dados, problema);
-    lerAosPoucos(0);
-    ASSERT_TRUE(lido) << problema;
-    EXPECT_TRUE(std::string(dados.begin(), dados.end()) == escritos);
 }
 
 // A block device is named as a character device is, without being opened: the node is made here, so that no
