@@ -131,6 +131,9 @@ TEST(LimiteDoFimTest, IsHalfASecondAWaitIsItsOwnTimeAndTheFirstHoldsUntilTakenOf
     limitarAEspera(std::chrono::milliseconds{5250}, EXIT_FAILURE, "a wait");
     EXPECT_EQ(prazoAnotado(), 5250000);
     tirarOLimite();
+    limitarAEspera(std::chrono::seconds{5}, EXIT_FAILURE, "a wait of whole seconds");
+    EXPECT_EQ(prazoAnotado(), 5000000);
+    tirarOLimite();
 }
 
 }  // namespace
