@@ -382,7 +382,7 @@ struct Arranque {
     std::vector<int> ignorados;
     bool caixaQueResponde;  // a message program that shows the box and is answered OK
     bool recusado;          // the X server wants a cookie, which the game has none of
-    const char *mensagem;
+    const char *mensagem;   // the game's words, whole, where it has anywhere to write them
 };
 
 void PrintTo(const Arranque &arranque, std::ostream *saida)
@@ -400,7 +400,9 @@ void gravarCookie(const fs::path &arquivo)
                                              << campo("MIT-MAGIC-COOKIE-1") << campo(std::string(16, '\x5A'));
 }
 
-const std::string SEM_FIGURA = std::string("Cannot load the picture \"") + Personagem::ARQUIVO + "\"";
+const std::string SEM_FIGURA = std::string("Cannot load the picture \"") + Personagem::ARQUIVO +
+                               "\": No such file or directory. The game reads it from the folder it is started in, "
+                               "which must hold Arquivos.\n";
 
 class ArranqueTest : public ::testing::TestWithParam<Arranque> {};
 
@@ -433,14 +435,10 @@ TEST_P(ArranqueTest, TheFailureEndsAtOnceWithItsMessageOnceWhereItCanBeSeen)
     if (arranque.caixaQueResponde || (fechado(STDOUT_FILENO) && fechado(STDERR_FILENO))) {
         EXPECT_EQ(saida, "");
     } else if (arranque.recusado) {
-        // Xlib says first why the server refused.
-        const std::size_t linha = saida.find(arranque.mensagem);
-        EXPECT_NE(linha, std::string::npos) << saida;
-        EXPECT_EQ(saida.find(arranque.mensagem, linha + 1), std::string::npos) << saida;
-        EXPECT_EQ(saida.find("Too many processes"), std::string::npos) << saida;
+        // Xlib says first, in its own words, why the server refused; the game's follow, once, at the end.
+        EXPECT_EQ(saida.find(arranque.mensagem), saida.size() - std::string(arranque.mensagem).size()) << saida;
     } else {
-        EXPECT_EQ(saida.rfind(arranque.mensagem, 0), 0U) << saida;
-        EXPECT_EQ(std::count(saida.begin(), saida.end(), '\n'), 1) << saida;
+        EXPECT_EQ(saida, arranque.mensagem);
     }
 }
 
@@ -453,7 +451,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "todos", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {}, false, false, SEM_FIGURA.c_str()},
                       Arranque{"sigchld_ignorado_com_caixa", {}, {SIGCHLD}, true, false, SEM_FIGURA.c_str()},
                       Arranque{"sigchld_ignorado_sem_caixa", {}, {SIGCHLD}, false, false, SEM_FIGURA.c_str()},
-                      Arranque{"conexao_recusada", {}, {}, false, true, "Cannot start the Allegro library"}),
+                      Arranque{"conexao_recusada",
+                               {},
+                               {},
+                               false,
+                               true,
+                               "Cannot start the Allegro library; is there a display? Under X11, DISPLAY must name a "
+                               "running X server that lets this user connect.\n"}),
     [](const ::testing::TestParamInfo<Arranque> &arranque) { return std::string(arranque.param.nome); });
 
 // The X server stopped (SIGSTOP, as a hung server or compositor is) while the run ends and the window system must
