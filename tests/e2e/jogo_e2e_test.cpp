@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -236,6 +237,35 @@ TEST_F(JogoTest, LosingFocusWhileAKeyIsHeldStopsTheMovement)
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XDestroyWindow(display, outra);
     XSync(display, False);
+}
+
+// A key given a new meaning while the game plays, as xmodmap or a switch of layout gives it: a keycode no key used,
+// made Right, is seen by the game as Right, and held for 20 passes moves the picture 20 pixels right.
+TEST_F(JogoTest, AKeyMadeAnArrowWhileItPlaysMovesThePictureThatWay)
+{
+    Display *display = partida->cliente().display();
+    int primeira = 0;
+    int ultima = 0;
+    XDisplayKeycodes(display, &primeira, &ultima);
+    KeySym direita = XK_Right;
+    XChangeKeyboardMapping(display, ultima, 1, &direita, 1);
+    XSync(display, False);
+    const auto codigo = static_cast<unsigned int>(ultima);
+    XTestFakeKeyEvent(display, codigo, True, CurrentTime);
+    XSync(display, False);
+    const std::vector<unsigned long> soDireita{XK_Right};
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    std::vector<unsigned long> vistas = partida->teclasVistas();
+    while (vistas != soDireita && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(1ms);
+        vistas = partida->teclasVistas();
+    }
+    EXPECT_EQ(vistas, soDireita) << "the game did not take the key's new meaning";
+    const std::optional<Imagem> quadro = partida->passos(20);
+    XTestFakeKeyEvent(display, codigo, False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(quadro);
+    EXPECT_EQ(diferencas(quadroDoJogo(370, 250), *quadro, 24), 0) << "expected the picture at (370, 250)";
 }
 
 TEST_F(JogoTest, ACloseRequestIsIgnoredAndTheGameGoesOn)
