@@ -354,7 +354,10 @@ def etapas(relativo, com_windows):
                 ("repro", commit_do_mutante, ["-L", "^repro$"], {})]
     lista = []
     if not re.search(r"(_windows|_sem_x11)\.cpp$", relativo):
-        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}), ("e2e", ["all"], ["-L", "^e2e"], {})]
+        # Then the unit tests again under AddressSanitizer, as the suite runs them: an access past a buffer that
+        # changes no pixel shows there only.
+        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}), ("e2e", ["all"], ["-L", "^e2e"], {}),
+                  ("unit, AddressSanitizer", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}, "asan")]
     if relativo in NO_PROGRAMA_WINDOWS:
         lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."], {}))
     # The units both systems build are also played in the zip under Wine, where it is set up.
@@ -479,7 +482,8 @@ def commit_do_mutante():
 
 def provar(relativo, lista, limite):
     """Builds and runs the stages in turn; how the mutant ended and where."""
-    for nome, preparo, argumentos, ambiente in lista:
+    for nome, preparo, argumentos, ambiente, *outra in lista:
+        pasta = COPIA / "build" / outra[0] if outra else CONSTRUCAO
         if callable(preparo):
             fim = preparo()
             if fim == "same bytes":
@@ -487,32 +491,32 @@ def provar(relativo, lista, limite):
             if fim is not None:
                 return fim.partition(": ")[0], nome + (": " + fim.partition(": ")[2] if ": " in fim else "")
         elif preparo:
-            comando = ["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS), "--target"] + preparo
+            comando = ["cmake", "--build", str(pasta), "--parallel", str(TAREFAS), "--target"] + preparo
             if rodar(comando, 900) != 0:
                 return "not built", nome
         # Each test has its time limit (the slow ones their own, longer); the whole run is bounded all the same.
-        codigo = rodar(["ctest", "--test-dir", str(CONSTRUCAO), "--stop-on-failure", "--timeout", str(limite),
+        codigo = rodar(["ctest", "--test-dir", str(pasta), "--stop-on-failure", "--timeout", str(limite),
                         "--parallel", str(TAREFAS)] + argumentos, max(limite * 4, 3600), isolado=True,
                        env=dict(os.environ, **DATA, **ambiente))
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
-            guardar_falha()
-            return "killed", nome + primeira_falha()
+            guardar_falha(pasta)
+            return "killed", nome + primeira_falha(pasta)
     return "survived", lista[-1][0] if lista else "-"
 
 
-def guardar_falha():
+def guardar_falha(pasta):
     """The failing run's output, kept beside the copy's results as the last failure's, to be read when a verdict
     looks wrong."""
-    registro = CONSTRUCAO / "Testing" / "Temporary" / "LastTest.log"
+    registro = pasta / "Testing" / "Temporary" / "LastTest.log"
     if registro.exists():
         shutil.copyfile(registro, COPIA / "ultima-falha.log")
 
 
-def primeira_falha():
+def primeira_falha(pasta):
     """The test that failed first in the last run, as ": name", so that the report shows what caught a mutant."""
-    registro = CONSTRUCAO / "Testing" / "Temporary" / "LastTestsFailed.log"
+    registro = pasta / "Testing" / "Temporary" / "LastTestsFailed.log"
     if not registro.exists():
         return ""
     for linha in registro.read_text(encoding="utf-8", errors="replace").splitlines():
@@ -554,6 +558,8 @@ def preparar_copia(com_windows, arquivos):
     subprocess.run(["cmake", "--preset", "mutation"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(CONSTRUCAO), "--parallel", str(TAREFAS)], check=True,
                    stdout=subprocess.DEVNULL)
+    if any(len(e) > 4 for arquivo in arquivos for e in etapas(arquivo, com_windows)):
+        subprocess.run(["cmake", "--preset", "asan"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
     if com_windows:
         subprocess.run(["cmake", "--preset", "windows"], cwd=COPIA, check=True, stdout=subprocess.DEVNULL)
         if construir_windows() is not None:
@@ -592,8 +598,15 @@ def todos_os_resultados():
         for r in lidos:
             if r["arquivo"] not in hoje:
                 fonte = RAIZ / r["arquivo"]
-                hoje[r["arquivo"]] = {(m[0], m[1]) for m in mutantes(fonte)} if fonte.exists() else set()
-            if (r["id"], r["linha"]) in hoje[r["arquivo"]]:
+                linhas = {}
+                for m in mutantes(fonte) if fonte.exists() else []:
+                    linhas.setdefault(m[0], set()).add(m[1])
+                hoje[r["arquivo"]] = linhas
+            # A line moved since by lines added or taken out above it keeps its mutants, where the id says which.
+            onde = hoje[r["arquivo"]].get(r["id"], set())
+            if r["linha"] not in onde and len(onde) == 1:
+                r["linha"] = next(iter(onde))
+            if r["linha"] in onde:
                 resultados[(r["arquivo"], r["id"], r["linha"])] = r
     return list(resultados.values())
 

@@ -22,7 +22,6 @@ constexpr long long bytesPorLinhaBmp(long long largura, long long bits)
 }
 
 // Offsets from the file's start. The file header: the "BM" mark, the file's size, the pixels' offset.
-constexpr std::size_t BMP_TAMANHO_DO_ARQUIVO = 2;
 constexpr std::size_t BMP_INICIO_DOS_PIXELS = 10;
 constexpr std::size_t BMP_CABECALHO_ARQUIVO = 14;
 // The info header, which starts with its own size. OS/2 1.x's holds 16-bit width, height, planes and bit count.
