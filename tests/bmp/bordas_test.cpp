@@ -162,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDeRecusa{"um_pixel_alem", [] { return comTamanho(8193, 4096); }, "it is 8193 x 4096" + GRANDE},
         // Pixels that start exactly at the file's end are none at all; one byte later the offset itself is wrong.
         CasoDeRecusa{"inicio_no_fim", [] { return comInicioAlemDoFim(0); }, "its pixels are cut short" + DANIFICADO},
+        // One bit a pixel, 33 wide: each row takes two 32-bit words, and the last row misses its last byte.
+        CasoDeRecusa{"um_bit_cortado",
+                     [] {
+                         const Bytes bytes = serializar(semCompressao(1, 33, 2));
+                         return cortado(bytes, bytes.size() - 1);
+                     },
+                     "its pixels are cut short" + DANIFICADO},
         CasoDeRecusa{"inicio_alem_do_fim", [] { return comInicioAlemDoFim(1); },
                      "its pixel offset (" + std::to_string(serializar(semCompressao(24, 4, 4)).size() + 1) +
                          ") lies past the file's end" + DANIFICADO},
