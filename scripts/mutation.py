@@ -636,30 +636,32 @@ def relatorio(resultados, razoes, inicio, argumentos):
     construidos = [r for r in resultados if r["resultado"] != "not built"]
     validos = len(construidos) - len(equivalentes)
     mortos = sum(1 for r in construidos if r["resultado"].startswith("killed"))
-    linhas = [
-        "# Mutation run",
-        "",
+    introducao = [
         "Written by `scripts/mutation " + " ".join(argumentos) + "` (" + time.strftime("%Y-%m-%d", time.gmtime(inicio))
-        + "), with the results of the runs beside it (`--work`), each on",
-        "one part of the files. One fault at a time in a copy of the tree; each mutant is rebuilt and the tests that",
-        "can see it run, cheapest first, with a time limit, in PID, IPC, network and mount namespaces of their own, so",
-        "that a mutant reaches no other process, X server, keymap or shared memory. Equivalent mutants, kept with their",
-        "reasons in `tests/mutacao/equivalentes.txt`, are left out of the score.",
-        "",
-        "The kinds of fault in C++ are a developer's slips as well as the generic ones: a constant one off or ten times",
-        "over (`constant`), `<` for `<=` and the like (`relational`), a statement deleted (`removed`), two arguments or",
-        "two numbers of a message swapped (`swapped`), a message's first or last word changed or its line ending dropped",
-        "(`message`), the hard limit for the soft one (`soft/hard`), one standard descriptor or open mode for another",
-        "(`name`), `lstat` for `stat` (`call`). In the release scripts (`debian/rules`, `scripts/package`,",
-        "`scripts/windows`): a command left out (`removed`), an option dropped (`option`), a number one off or ten times",
-        "over, a test or a condition turned round. A source file's mutants run the unit tests, then the end-to-end ones,",
-        "then the unit tests built with AddressSanitizer (as the suite runs them); the Windows units, the Windows",
-        "build's tests under Wine. A script's run the package's tests (built with",
-        "`nocheck` first, then with its tests), or `scripts/windows` with Allegro's library kept and then from zero (its",
-        "source downloaded and built again) and the Windows tests, which are skipped where the zip and the library",
-        "come out the same bytes as unmutated; then, for what survives, the release files rebuilt twice from the",
-        "mutant committed (`repro`). A script that fails counts as caught: the suite runs each one.",
-        "",
+        + "), with the results of the runs beside it (`--work`), each on one part of the files. One fault at a time "
+        "in a copy of the tree; each mutant is rebuilt and the tests that can see it run, cheapest first, with a time "
+        "limit, in PID, IPC, network and mount namespaces of their own, so that a mutant reaches no other process, X "
+        "server, keymap or shared memory. Equivalent mutants, kept with their reasons in "
+        "`tests/mutacao/equivalentes.txt`, are left out of the score.",
+        "The kinds of fault in C++ are a developer's slips as well as the generic ones: a constant one off or ten "
+        "times over (`constant`), `<` for `<=` and the like (`relational`), a statement deleted (`removed`), two "
+        "arguments or two numbers of a message swapped (`swapped`), a message's first or last word changed or its "
+        "line ending dropped (`message`), the hard limit for the soft one (`soft/hard`), one standard descriptor or "
+        "open mode for another (`name`), `lstat` for `stat` (`call`). In the release scripts (`debian/rules`, "
+        "`scripts/package`, `scripts/windows`): a command left out (`removed`), an option dropped (`option`), a "
+        "number one off or ten times over, a test or a condition turned round.",
+        "A source file's mutants run the unit tests, then the end-to-end ones, then the unit tests built with "
+        "AddressSanitizer, as the suite runs them; the Windows units, the Windows build's tests under Wine. A "
+        "script's run the package's tests (built with `nocheck` first, then with its tests), or `scripts/windows` "
+        "with Allegro's library kept, then from zero (its source downloaded and built again), with the Windows tests, "
+        "which are skipped where the zip and the library come out the same bytes as unmutated; then, for what "
+        "survives, the release files rebuilt twice from the mutant committed (`repro`). A script that fails counts "
+        "as caught: the suite runs each one.",
+    ]
+    linhas = ["# Mutation run", ""]
+    for paragrafo in introducao:
+        linhas += textwrap.wrap(paragrafo, 118, break_long_words=False, break_on_hyphens=False) + [""]
+    linhas += [
         f"**{mortos} of {validos} non-equivalent mutants caught ({100.0 * mortos / max(validos, 1):.1f} %)**; "
         f"{len(equivalentes)} equivalent, {len(corridas)} race{'' if len(corridas) == 1 else 's'} no test can set up, "
         f"{len(resultados) - len(construidos)} do not build, {len(vivos)} survived.",
