@@ -488,7 +488,7 @@ Bmp bits64(int largura, int altura)
     bmp.largura = largura;
     bmp.altura = altura;
     bmp.bits = 64;
-    bmp.precisao = 1;
+    bmp.precisao = 0;
     bmp.figura.resize(static_cast<std::size_t>(largura) * static_cast<std::size_t>(altura));
     for (int y = altura - 1; y >= 0; --y) {
         for (int x = 0; x < largura; ++x) {
