@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks one aspect of what scripts/package made: the binary package's control fields, its files, its executable's
-# hardening, lintian's verdict on the whole upload, its desktop entry, its AppStream metadata or the software
-# catalogue made from it.
-# Usage: verificar_pacote.sh control|contents|hardening|lintian|desktop|appstream|compose PACKAGE VERSION UPSTREAM
+# hardening, lintian's verdict on the whole upload, its desktop entry, its AppStream metadata, the software
+# catalogue made from it, or the unit tests' run in the build's log.
+# Usage: verificar_pacote.sh control|contents|hardening|lintian|desktop|appstream|compose|tests PACKAGE VERSION UPSTREAM
 # (VERSION is the Debian version, debian/changelog's; UPSTREAM the build's own, which must be its upstream part).
 set -eu
 aspecto=$1
@@ -60,6 +60,7 @@ contents)
     igual "what build/package holds" "jogo-dbgsym_${versao}_$arquitetura.deb
 jogo_$versao.debian.tar.xz
 jogo_$versao.dsc
+jogo_${versao}_$arquitetura.build
 jogo_${versao}_$arquitetura.buildinfo
 jogo_${versao}_$arquitetura.changes
 jogo_${versao}_$arquitetura.deb
@@ -200,6 +201,11 @@ compose)
         [ -s "$(dirname "$xml")/../icons/jogo/${tamanho}x$tamanho/$icone" ] ||
             falhar "the catalogue's ${tamanho}x$tamanho icon $icone is not among its icons"
     done
+    ;;
+tests)
+    # The unit tests ran at build time, in dh_auto_test, and passed: the build's log says so.
+    grep -q "^100% tests passed, 0 tests failed out of [1-9]" "$pasta/jogo_${versao}_$arquitetura.build" ||
+        falhar "the build's log shows no passing run of the unit tests"
     ;;
 *)
     falhar "no such aspect: $aspecto"
