@@ -242,7 +242,8 @@ PALAVRAS_DE_SHELL = {"then", "else", "elif", "fi", "do", "done", "esac", "case",
 OPERADORES_DE_TESTE = {"-n", "-z", "-f", "-d", "-e", "-s", "-x", "-w", "-r", "-eq", "-ne", "-lt", "-le", "-gt", "-ge"}
 OPCAO = re.compile(r"(?<=\s)--?[A-Za-z][^\s);|&]*")
 NUMERO_DE_SCRIPT = re.compile(r"(?<![\w.$&<>])(?<!\w-)(\d+)(?![\w.<>])")
-TROCAS_DE_SCRIPT = [("relational", "[ -z ", "[ -n "), ("relational", "[ -n ", "[ -z "), ("relational", " -eq ", " -ne "),
+TROCAS_DE_SCRIPT = [("relational", "[ -z ", "[ -n "), ("relational", "[ -n ", "[ -z "),
+                    ("relational", " -eq ", " -ne "),
                     ("relational", " -ne ", " -eq "), ("relational", " = ", " != "), ("relational", " != ", " = "),
                     ("logical", " && ", " || "), ("logical", " || ", " && ")]
 
@@ -356,7 +357,8 @@ def etapas(relativo, com_windows):
     if not re.search(r"(_windows|_sem_x11)\.cpp$", relativo):
         # Then the unit tests again under AddressSanitizer, as the suite runs them: an access past a buffer that
         # changes no pixel shows there only.
-        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}), ("e2e", ["all"], ["-L", "^e2e"], {}),
+        lista += [("unit", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}),
+                  ("e2e", ["all"], ["-L", "^e2e"], {}),
                   ("unit, AddressSanitizer", ["testes_unidade", "testes_bmp"], ["-L", "^unit$"], {}, "asan")]
     if relativo in NO_PROGRAMA_WINDOWS:
         lista.append(("windows units", ["unidades_windows"], ["-R", r"^windows_unidades\."], {}))
