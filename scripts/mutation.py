@@ -270,7 +270,7 @@ def mascarar_script(linha, aspas):
     return "".join(saida), aspas
 
 
-def mutantes_do_script(relativo, linha, codigo, continua, make):
+def mutantes_do_script(linha, codigo, continua, make):
     """Every (kind, mutated line) of one line of a script, `codigo` being the line masked and `continua` whether
     the line goes on a command that an earlier line began."""
     achados = []
@@ -324,7 +324,7 @@ def mutantes_de_script(relativo, linhas):
         codigo, aspas = mascarar_script(linha, aspas)
         if numero > 1 and not dentro:
             vistos = set()
-            for tipo, nova in mutantes_do_script(relativo, linha, codigo, continua, make):
+            for tipo, nova in mutantes_do_script(linha, codigo, continua, make):
                 if nova == linha or nova in vistos:
                     continue
                 vistos.add(nova)
