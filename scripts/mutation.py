@@ -389,19 +389,20 @@ def isolavel():
                           check=False).returncode == 0
 
 
-def rodar(comando, limite, isolado=False, **opcoes):
+def rodar(comando, limite, isolado=False, em_disco=False, **opcoes):
     """The command's status, or None past the limit. It runs in a process group of its own, ended whole at the
     limit, so that no test a mutant made loop for ever outlives it; `isolado`, in namespaces of its own (ISOLAR).
     Its temporary files go into a folder of its own, removed after it, since a test ended at the limit cannot
-    remove its own."""
-    pasta = tempfile.mkdtemp(prefix="jogo-mutante-")
+    remove its own; `em_disco`, on the disk even in the namespaces, whose /tmp is in memory."""
+    pasta = tempfile.mkdtemp(prefix="jogo-mutante-", dir=TRABALHOS if em_disco else None)
     # Open to all, as /tmp is, since a test runs the game as another user from a folder inside it.
     os.chmod(pasta, 0o755)
     ambiente = dict(opcoes.pop("env", os.environ), TMPDIR=pasta)
     if isolado and ISOLADO:
         # Inside, /tmp is the namespace's own, empty, and goes with it.
         comando = ISOLAR + comando
-        ambiente["TMPDIR"] = "/tmp"
+        if not em_disco:
+            ambiente["TMPDIR"] = "/tmp"
     try:
         with subprocess.Popen(comando, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
                               env=ambiente, **opcoes) as processo:
@@ -497,9 +498,11 @@ def provar(relativo, lista, limite):
             if rodar(comando, 900) != 0:
                 return "not built", nome
         # Each test has its time limit (the slow ones their own, longer); the whole run is bounded all the same.
+        # The reproducibility test builds its two clones on different file systems, the first in TMPDIR: on the
+        # disk, as outside the namespaces, so that their folders list in different orders.
         codigo = rodar(["ctest", "--test-dir", str(pasta), "--stop-on-failure", "--timeout", str(limite),
                         "--parallel", str(TAREFAS)] + argumentos, max(limite * 4, 3600), isolado=True,
-                       env=dict(os.environ, **DATA, **ambiente))
+                       em_disco=nome == "repro", env=dict(os.environ, **DATA, **ambiente))
         if codigo is None:
             return "killed (time limit)", nome
         if codigo != 0:
