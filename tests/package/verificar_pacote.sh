@@ -203,9 +203,17 @@ compose)
     done
     ;;
 tests)
-    # The unit tests ran at build time, in dh_auto_test, and passed: the build's log says so.
-    grep -q "^100% tests passed, 0 tests failed out of [1-9]" "$pasta/jogo_${versao}_$arquitetura.build" ||
-        falhar "the build's log shows no passing run of the unit tests"
+    # The unit tests ran at build time, in dh_auto_test, and passed, as the build's log says; with nocheck, none ran.
+    registro="$pasta/jogo_${versao}_$arquitetura.build"
+    case " ${DEB_BUILD_OPTIONS:-} ${DEB_BUILD_PROFILES:-} " in
+    *" nocheck "*)
+        ! grep -q "tests passed" "$registro" || falhar "the unit tests ran in a nocheck build"
+        ;;
+    *)
+        grep -q "^100% tests passed, 0 tests failed out of [1-9]" "$registro" ||
+            falhar "the build's log shows no passing run of the unit tests"
+        ;;
+    esac
     ;;
 *)
     falhar "no such aspect: $aspecto"
