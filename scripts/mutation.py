@@ -368,13 +368,13 @@ def etapas(relativo, com_windows):
     return lista
 
 
-# A mutant's tests run in namespaces of their own: their processes (PID), shared memory (IPC), sockets (network:
-# an X server's abstract socket is named by its display alone) and /tmp (mount: X servers' locks and sockets, and
-# whatever a test ended at the limit leaves; /dev/shm, where POSIX semaphores are named, faketime's by its process
-# id; and /var/lib/xkb, where each X server writes its keymap under its display's number: ids and numbers that runs
-# side by side share). So a mutant can neither reach nor be reached by other processes, not
-# even another run's X server on the same display number, and all it started ends with its namespace's first
-# process. The /proc mounted in it shows its own processes only.
+# A mutant's tests run in namespaces of their own: their processes (PID), shared memory (IPC), sockets (network: an X
+# server's abstract socket is named by its display alone) and /tmp (mount: X servers' locks and sockets, and whatever
+# a test ended at the limit leaves; /dev/shm, where POSIX semaphores are named, faketime's by its process id; and
+# /var/lib/xkb, where each X server writes its keymap under its display's number: ids and numbers that runs side by
+# side share). So a mutant can neither reach nor be reached by other processes, not even another run's X server on the
+# same display number, and all it started ends with its namespace's first process. The /proc mounted in it shows its
+# own processes only.
 ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "private", "--fork", "--mount-proc",
           "--", "sh", "-c",
           'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && '
