@@ -10,6 +10,7 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -530,6 +532,29 @@ TEST_P(ArquivoRuimTest, IsRefusedWithAReasonBeforeTheReaderSeesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ruins, ArquivoRuimTest, ::testing::ValuesIn(bmpsRuins()), nomeDoCaso<ArquivoBmp>);
+
+// A picture whose file fits in the memory left but whose pixels do not, under a limit on address space: the
+// reader's failure is named as memory, in these words. The file holds 16384 x 2048 pixels of 8 bits, 32 MiB, which
+// take 128 MiB at the 32 bits the test converts to; the limit leaves 80 MiB.
+TEST_F(LeituraBmpTest, APictureWhosePixelsDoNotFitInTheMemoryLeftSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be set here";
+#endif
+    const std::string arquivo = gravar(serializar(semCompressao(8, 16384, 2048)));
+    const auto carregarSemMemoria = [&arquivo] {
+        unsigned long long paginas = 0;
+        std::ifstream("/proc/self/statm") >> paginas;
+        const rlim_t emUso = paginas * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limite{emUso + (80U << 20U), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limite);
+        std::string problema;
+        BITMAP *imagem = carregarBmp(arquivo.c_str(), problema);
+        std::fputs(problema.c_str(), stderr);
+        std::_Exit(imagem == nullptr ? 0 : 1);
+    };
+    EXPECT_EXIT(carregarSemMemoria(), ::testing::ExitedWithCode(0), "^there is not enough memory to decode it$");
+}
 
 // The file-size bound: a valid picture padded to exactly the bound loads, one byte more is not read.
 TEST_F(LeituraBmpTest, AFileOfTheSizeBoundLoadsAndOneByteMoreIsRefused)
