@@ -379,6 +379,7 @@ ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "pri
           "--", "sh", "-c",
           'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && '
           'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '
+          'for pasta in /usr /etc /opt; do mount --bind "$pasta" "$pasta" && mount -o remount,bind,ro "$pasta"; done && '
           '{ [ ! -d /var/lib/xkb ] || mount -t tmpfs tmpfs /var/lib/xkb; } && ip link set lo up && exec "$@"',
           "mutante"]
 
@@ -450,9 +451,17 @@ def restaurar_allegro():
     subprocess.run(["rsync", "-a", "--delete", f"{ALLEGRO_DA_RAIZ}/", f"{destino}/"], check=True)
 
 
+# A mutant of a release script runs with the system's files read-only, in a mount namespace of its own: one that
+# dropped the cross build's prefix once installed the Windows Allegro over the machine's own headers.
+SO_LEITURA = ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+              'for pasta in /usr /etc /opt; do mount --bind "$pasta" "$pasta" && mount -o remount,bind,ro "$pasta"; '
+              'done && exec "$@"', "script"]
+
+
 def scripts_windows():
     """scripts/windows run in the copy; how the mutant ended if it did: failed, or the same bytes as unmutated."""
-    if rodar([str(COPIA / "scripts" / "windows")], 1800, cwd=COPIA, env=dict(os.environ, **DATA)) != 0:
+    comando = SO_LEITURA + [str(COPIA / "scripts" / "windows")]
+    if rodar(comando, 1800, cwd=COPIA, env=dict(os.environ, **DATA)) != 0:
         return "killed: scripts/windows failed"
     return "same bytes" if REFERENCIA and impressoes() == REFERENCIA else None
 
