@@ -379,7 +379,8 @@ ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "pri
           "--", "sh", "-c",
           'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && '
           'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '
-          'for pasta in /usr /etc /opt; do mount --bind "$pasta" "$pasta" && mount -o remount,bind,ro "$pasta"; done && '
+          'for pasta in /usr /etc /opt; do '
+          'mount --bind "$pasta" "$pasta" && mount -o remount,bind,ro "$pasta"; done && '
           '{ [ ! -d /var/lib/xkb ] || mount -t tmpfs tmpfs /var/lib/xkb; } && ip link set lo up && exec "$@"',
           "mutante"]
 
