@@ -374,7 +374,7 @@ def etapas(relativo, com_windows):
 # /var/lib/xkb, where each X server writes its keymap under its display's number: ids and numbers that runs side by
 # side share). So a mutant can neither reach nor be reached by other processes, not even another run's X server on the
 # same display number, and all it started ends with its namespace's first process. The /proc mounted in it shows its
-# own processes only.
+# own processes only, and the system's files (/usr, /etc, /opt) are read-only there.
 ISOLAR = ["unshare", "--ipc", "--pid", "--net", "--mount", "--propagation", "private", "--fork", "--mount-proc",
           "--", "sh", "-c",
           'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && '
