@@ -65,6 +65,9 @@ jogo_${versao}_$arquitetura.buildinfo
 jogo_${versao}_$arquitetura.changes
 jogo_${versao}_$arquitetura.deb
 jogo_$upstream.orig.tar.xz" "$(LC_ALL=C ls -A "$pasta")"
+    # The upstream tarball's entries belong to root, whoever packed them.
+    igual "the upstream tarball's owners" "0/0" \
+        "$(tar --numeric-owner -tvJf "$pasta/jogo_$upstream.orig.tar.xz" | awk '{ print $2 }' | sort -u)"
     # Every file but the folders, with its mode and owner: nothing missing, nothing of the build or the tests.
     igual "the package's files" "./usr/games/jogo -rwxr-xr-x root/root
 ./usr/libexec/jogo/jogo -rwxr-xr-x root/root
