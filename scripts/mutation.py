@@ -604,13 +604,7 @@ def todos_os_resultados():
     hoje = {}
     resultados = {}
     for arquivo in sorted(TRABALHOS.glob("*/resultados.json"), key=lambda a: a.stat().st_mtime):
-        try:
-            lidos = json.loads(arquivo.read_text(encoding="utf-8"))
-        except json.JSONDecodeError:
-            # Being written by a run of an older version of this script, which wrote in place: the next report
-            # reads it.
-            continue
-        for r in lidos:
+        for r in json.loads(arquivo.read_text(encoding="utf-8")):
             if r["arquivo"] not in hoje:
                 fonte = RAIZ / r["arquivo"]
                 linhas = {}
