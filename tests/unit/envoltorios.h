@@ -1,5 +1,6 @@
 // The calls that the unit tests replace at link time (the linker's --wrap): a recorder of the bitmaps released, new
-// bitmaps that come with garbage in them as fresh memory may, a scripted start-up, and short reads.
+// bitmaps that come with garbage in them as fresh memory may, a scripted start-up, short reads, limits a test could
+// not set, threads refused, and the timer the game's limits set, noted and not armed.
 #ifndef ENVOLTORIOS_H
 #define ENVOLTORIOS_H
 
