@@ -9,6 +9,10 @@
 // failing run leaves nothing behind either.
 int segmentosDe(pid_t pid, bool remover = false);
 
+// Those of them not marked for removal (SHM_DEST). A marked segment goes once the X server too lets go of it,
+// whenever the server sees the game gone; one left unmarked outlives both.
+int segmentosNaoEntreguesDe(pid_t pid);
+
 // Makes this process the reaper of its descendants' orphans (the message programs a game leaves), so that a test
 // can count and end them, and allows core files, so that a run killed by a signal that dumps one shows it.
 void vigiarSobras();

@@ -86,15 +86,14 @@ int vezes(Momento momento)
     return 0;
 }
 
-// A segment marked for removal goes once the X server, too, has let go of it, when it sees the game gone. One
-// that stays is removed here, so that a failing run leaves nothing behind either.
+// Every segment the game made was handed over, marked for removal: it goes once the X server lets go of it, which
+// the server does whenever it sees the game gone, and no verdict waits for. All are removed here, so that a failing
+// run leaves nothing behind either.
 bool semSegmentos(pid_t pid)
 {
-    const auto limite = std::chrono::steady_clock::now() + 2s;
-    while (segmentosDe(pid) != 0 && std::chrono::steady_clock::now() < limite) {
-        std::this_thread::sleep_for(5ms);
-    }
-    return segmentosDe(pid, true) == 0;
+    const bool entregues = segmentosNaoEntreguesDe(pid) == 0;
+    segmentosDe(pid, true);
+    return entregues;
 }
 
 // Top-level windows on the server, mapped or not.
