@@ -208,6 +208,20 @@ def mutantes_da_linha(linha, codigo, anterior):
     return achados
 
 
+def com_ids(relativo, numero, linha, achados):
+    """A line's mutants as mutantes() gives them, each with its id (a hash of the file, the line and the fault), but
+    those that change nothing and those that repeat another."""
+    vistos = set()
+    todos = []
+    for tipo, nova in achados:
+        if nova == linha or nova in vistos:
+            continue
+        vistos.add(nova)
+        chave = hashlib.sha1(f"{relativo}\n{linha.strip()}\n{nova.strip()}".encode()).hexdigest()[:10]
+        todos.append((chave, numero, tipo, linha, nova))
+    return todos
+
+
 def mutantes(arquivo):
     """Every mutant of a source file: (id, line number, kind, original line, mutated line)."""
     relativo = str(arquivo.relative_to(RAIZ))
@@ -221,13 +235,7 @@ def mutantes(arquivo):
         codigo, em_comentario = mascarar(linha, em_comentario)
         if codigo.lstrip().startswith("#") or "static_assert" in codigo:
             continue
-        vistos = set()
-        for tipo, nova in mutantes_da_linha(linha, codigo, anterior):
-            if nova == linha or nova in vistos:
-                continue
-            vistos.add(nova)
-            chave = hashlib.sha1(f"{relativo}\n{linha.strip()}\n{nova.strip()}".encode()).hexdigest()[:10]
-            todos.append((chave, numero, tipo, linha, nova))
+        todos += com_ids(relativo, numero, linha, mutantes_da_linha(linha, codigo, anterior))
         if codigo.strip():
             anterior = codigo
     return todos
@@ -323,13 +331,7 @@ def mutantes_de_script(relativo, linhas):
         dentro = bool(aspas)
         codigo, aspas = mascarar_script(linha, aspas)
         if numero > 1 and not dentro:
-            vistos = set()
-            for tipo, nova in mutantes_do_script(linha, codigo, continua, make):
-                if nova == linha or nova in vistos:
-                    continue
-                vistos.add(nova)
-                chave = hashlib.sha1(f"{relativo}\n{linha.strip()}\n{nova.strip()}".encode()).hexdigest()[:10]
-                todos.append((chave, numero, tipo, linha, nova))
+            todos += com_ids(relativo, numero, linha, mutantes_do_script(linha, codigo, continua, make))
         # A line ending in a backslash, a pipe or an and/or goes on in the next one.
         if codigo.strip():
             continua = bool(aspas) or codigo.rstrip().endswith(("\\", "|", "&&", "||"))
